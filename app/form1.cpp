@@ -1,0 +1,134 @@
+#include "form1.h"
+
+#include "diagram_placement.h"
+#include "looks.h"
+
+#include "caption_button.h"
+#include "picture_frame.h"
+
+#include <QIcon>
+#include <QLabel>
+#include <QStyle>
+#include <QStyleFactory>
+#include <QtDebug>
+
+namespace cell {
+
+namespace {
+
+constexpr std::uint32_t WindowColour = 0xFFE0C0;
+
+// Front to back. Only the boxes and the frame overlap, and the boxes lie over the frame.
+constexpr std::array<std::string_view, 27> StackingOrder{
+    "Command16", "Command15", "Command14", "Command13", "Command12", "Command11", "Command1",
+    "Command10", "Command9",  "Command8",  "Command7",  "Command6",  "Command5",  "Command4",
+    "Command3",  "Command2",  "Label9",    "Label10",   "Label8",    "Label7",    "Label6",
+    "Label5",    "Label4",    "Label3",    "Label2",    "Label1",    "Image1",
+};
+
+// Tab order; Command1 comes tenth, after the row under the picture.
+constexpr std::array<std::string_view, ButtonCount> FocusOrder{
+    "Command2",  "Command3",  "Command4",  "Command5",  "Command6",  "Command7",
+    "Command8",  "Command9",  "Command10", "Command1",  "Command11", "Command12",
+    "Command13", "Command14", "Command15", "Command16",
+};
+
+QString toQString(std::string_view ascii)
+{
+    return QString::fromLatin1(ascii.data(), qsizetype(ascii.size()));
+}
+
+QString toQString(std::u16string_view text)
+{
+    return QString(reinterpret_cast<const QChar *>(text.data()), qsizetype(text.size()));
+}
+
+} // namespace
+
+Form1::Form1(QWidget *parent) : QWidget(parent), m_state(*this, *this)
+{
+    setObjectName(QStringLiteral("Form1"));
+    setWindowTitle(QStringLiteral("Строение клетки"));
+    setWindowIcon(QIcon(QStringLiteral(":/assets/cell-structure.ico")));
+    setFont(windowFont());
+    QPalette windowPalette = palette();
+    windowPalette.setColor(QPalette::Window, toQColor(WindowColour));
+    setPalette(windowPalette);
+    setAutoFillBackground(true);
+    resize(toQRect({0, 0, 9750, 8475}).size());
+
+    m_frame = new PictureFrame(this);
+    m_frame->setObjectName(QStringLiteral("Image1"));
+    m_frame->setGeometry(toQRect(Image1Rect));
+
+    // Windows style fills a button's face with exactly its palette colour, keeping a raised
+    // bevel, a sunken pressed look and a dotted focus mark; Fusion would shade it instead.
+    QStyle *buttonStyle = QStyleFactory::create(QStringLiteral("Windows"));
+    buttonStyle->setParent(this);
+
+    for (const CellPart &part : CellPartTable) {
+        auto *box = new QLabel(toQString(part.description), this);
+        box->setObjectName(toQString(part.descriptionBox));
+        box->setGeometry(toQRect(part.descriptionBoxRect));
+        applyDescriptionBoxLook(box, part.colour);
+        box->hide();
+        m_descriptionBoxes[tableIndex(part.key)] = box;
+
+        QPushButton *button =
+            addButton(part.nameButton, part.caption, part.colour, part.nameButtonRect, buttonStyle);
+        button->hide();
+        m_nameButtons[tableIndex(part.key)] = button;
+    }
+    for (const OverviewButton &overview : OverviewButtons)
+        addButton(overview.name, overview.caption, overview.colour, overview.rect, buttonStyle);
+
+    applyStackingOrder();
+    applyFocusOrder();
+    // Command11 is the first button of the focus order that is shown at start.
+    findChild<QPushButton *>(QStringLiteral("Command11"))->setFocus();
+}
+
+Form1::~Form1() = default;
+
+QPushButton *Form1::addButton(std::string_view name, std::u16string_view caption,
+                              std::uint32_t colour, const TwipRect &rect, QStyle *style)
+{
+    auto *button = new CaptionButton(toQString(caption), this);
+    button->setObjectName(toQString(name));
+    button->setGeometry(toQRect(rect));
+    applyButtonLook(button, colour, style);
+    const ButtonBinding *binding = findBinding(name);
+    Q_ASSERT(binding);
+    connect(button, &QPushButton::clicked, this, [this, binding] { run(*binding, m_state); });
+    return button;
+}
+
+void Form1::applyStackingOrder()
+{
+    for (auto it = StackingOrder.rbegin(); it != StackingOrder.rend(); ++it)
+        findChild<QWidget *>(toQString(*it), Qt::FindDirectChildrenOnly)->raise();
+}
+
+void Form1::applyFocusOrder()
+{
+    for (std::size_t i = 1; i < FocusOrder.size(); ++i)
+        setTabOrder(findChild<QWidget *>(toQString(FocusOrder[i - 1])),
+                    findChild<QWidget *>(toQString(FocusOrder[i])));
+}
+
+bool Form1::setShown(CellPartKey part, PartControl control, bool shown)
+{
+    QWidget *widget = control == PartControl::NameButton
+                          ? static_cast<QWidget *>(m_nameButtons[tableIndex(part)])
+                          : m_descriptionBoxes[tableIndex(part)];
+    widget->setVisible(shown);
+    return widget->isHidden() != shown;
+}
+
+void Form1::showHideFailed(std::string_view controlName, bool shown)
+{
+    qWarning("Could not %s %.*s", shown ? "show" : "hide", int(controlName.size()),
+             controlName.data());
+}
+
+} // namespace cell

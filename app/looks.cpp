@@ -1,0 +1,89 @@
+#include "looks.h"
+
+#include <QFontDatabase>
+#include <QLabel>
+#include <QPainter>
+#include <QPushButton>
+#include <QStringList>
+#include <qdrawutil.h>
+
+namespace cell {
+
+QRect toQRect(const TwipRect &rect)
+{
+    const PixelRect px = toPixels(rect);
+    return {px.left, px.top, px.width, px.height};
+}
+
+QColor toQColor(std::uint32_t rgb)
+{
+    return QColor::fromRgb(rgb);
+}
+
+QFont windowFont()
+{
+    QFont font(QStringLiteral("Sans Serif"), 8);
+    font.setStyleHint(QFont::SansSerif);
+    return font;
+}
+
+QFont buttonFont()
+{
+    // Where the lesson's chancery face is missing, Z003 is its nearest match with Cyrillic.
+    // Debian ships Z003 as Type 1 (foundry "urw"), which Qt will not embolden, and as OpenType
+    // (foundry unknown: "UKWN"), which it will; take the OpenType copy first. DejaVu Serif keeps
+    // a bold italic serif when Z003 is absent. Qt 6.4 does not try a list of families with
+    // foundries in order, so pick the one family here.
+    static const QString family = [] {
+        for (const char *candidate : {"Monotype Corsiva", "Z003 [UKWN]", "Z003", "DejaVu Serif"}) {
+            const QString name = QString::fromLatin1(candidate);
+            if (QFontDatabase::hasFamily(name) &&
+                QFontDatabase::writingSystems(name).contains(QFontDatabase::Cyrillic))
+                return name;
+        }
+        return QString();
+    }();
+    QFont font(family);
+    font.setStyleHint(QFont::Serif);
+    font.setPointSizeF(14.25);
+    font.setWeight(QFont::Bold);
+    font.setItalic(true);
+    return font;
+}
+
+void applyButtonLook(QPushButton *button, std::uint32_t colour, QStyle *style)
+{
+    button->setStyle(style);
+    QPalette palette = button->palette();
+    palette.setColor(QPalette::Button, toQColor(colour));
+    button->setPalette(palette);
+    button->setFont(buttonFont());
+    button->setAutoDefault(false);
+    button->setDefault(false);
+    button->setFocusPolicy(Qt::StrongFocus);
+}
+
+void applyDescriptionBoxLook(QLabel *box, std::uint32_t colour)
+{
+    QPalette palette = box->palette();
+    palette.setColor(QPalette::Window, toQColor(colour));
+    palette.setColor(QPalette::WindowText, Qt::black);
+    box->setPalette(palette);
+    box->setAutoFillBackground(true);
+    box->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    box->setLineWidth(1);
+    box->setTextFormat(Qt::PlainText);
+    box->setWordWrap(true);
+    box->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    box->setIndent(0);
+    box->setMargin(0);
+    box->setTextInteractionFlags(Qt::NoTextInteraction);
+    box->setFocusPolicy(Qt::NoFocus);
+}
+
+void drawSunkenBorder(QPainter *painter, const QRect &rect, const QWidget *widget)
+{
+    qDrawShadePanel(painter, rect, widget->palette(), /*sunken=*/true, /*lineWidth=*/1);
+}
+
+} // namespace cell
