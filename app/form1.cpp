@@ -1,5 +1,6 @@
 #include "form1.h"
 
+#include "accessibility.h"
 #include "diagram_placement.h"
 #include "looks.h"
 
@@ -47,6 +48,7 @@ QString toQString(std::u16string_view text)
 
 Form1::Form1(QWidget *parent) : QWidget(parent), m_state(*this, *this)
 {
+    installAccessibility();
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("Строение клетки"));
     setWindowIcon(QIcon(QStringLiteral(":/assets/cell-structure.ico")));
@@ -60,6 +62,7 @@ Form1::Form1(QWidget *parent) : QWidget(parent), m_state(*this, *this)
     m_frame = new PictureFrame(this);
     m_frame->setObjectName(QStringLiteral("Image1"));
     m_frame->setGeometry(toQRect(Image1Rect));
+    m_frame->setAccessibleName(QStringLiteral("Рисунок животной клетки"));
 
     // Windows style fills a button's face with exactly its palette colour, keeping a raised
     // bevel, a sunken pressed look and a dotted focus mark; Fusion would shade it instead.

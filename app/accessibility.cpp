@@ -1,0 +1,7 @@
+#include "accessibility.h"
+
+namespace cell {
+
+void installAccessibility() {}
+
+} // namespace cell
