@@ -95,7 +95,7 @@ void TestForm1::window()
     QCOMPARE(m_form->minimumSize(), QSize(0, 0));
     QCOMPARE(m_form->maximumSize(), QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX));
     QVERIFY(!m_form->layout());
-    QVERIFY(!m_form->windowIcon().isNull());
+    QVERIFY(!m_form->windowIcon().availableSizes().isEmpty());
     QCOMPARE(m_form->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly).size(), 27);
 
     const QImage shot = m_form->grab().toImage();

@@ -1,0 +1,153 @@
+#include "ico_writer.h"
+
+#include <QDataStream>
+#include <QHash>
+#include <QIODevice>
+
+#include <algorithm>
+#include <vector>
+
+namespace icon {
+namespace {
+
+constexpr int fileHeaderSize = 6;
+constexpr int directoryEntrySize = 16;
+constexpr int infoHeaderSize = 40;
+constexpr int transparent = -1;
+
+// DIB rows are padded to whole 32-bit words.
+int rowBytes(int width, int bitsPerPixel)
+{
+    return (width * bitsPerPixel + 31) / 32 * 4;
+}
+
+struct Encoded
+{
+    int width = 0;
+    int height = 0;
+    int bitsPerPixel = 0;
+    std::vector<QRgb> palette; // 2^bitsPerPixel entries
+    std::vector<int> indices;  // row-major, top row first; `transparent` where masked
+    qsizetype dataSize() const
+    {
+        return infoHeaderSize + 4 * qsizetype(palette.size()) +
+               height * (rowBytes(width, bitsPerPixel) + rowBytes(width, 1));
+    }
+};
+
+bool encode(const IcoImage &in, int number, Encoded *out, QString *error)
+{
+    const auto fail = [&](const QString &why) {
+        *error = QStringLiteral("icon image %1: %2").arg(number).arg(why);
+        return false;
+    };
+    const int bpp = in.bitsPerPixel;
+    if (bpp != 1 && bpp != 4 && bpp != 8)
+        return fail(QStringLiteral("unsupported bit depth %1").arg(bpp));
+    const qsizetype paletteSize = qsizetype(1) << bpp;
+    if (in.colours.empty() || qsizetype(in.colours.size()) > paletteSize)
+        return fail(
+            QStringLiteral("%1 colours do not fit %2 bits").arg(in.colours.size()).arg(bpp));
+    const QImage image = in.image.convertToFormat(QImage::Format_ARGB32);
+    if (image.isNull() || image.width() > 256 || image.height() > 256)
+        return fail(QStringLiteral("size must be 1 to 256 pixels a side"));
+
+    QHash<QRgb, int> indexOf;
+    for (int i = int(in.colours.size()) - 1; i >= 0; --i)
+        indexOf.insert(in.colours[i] | 0xff000000u, i); // first listed wins on duplicates
+
+    out->width = image.width();
+    out->height = image.height();
+    out->bitsPerPixel = bpp;
+    out->palette.assign(in.colours.begin(), in.colours.end());
+    out->palette.resize(paletteSize, qRgb(0, 0, 0));
+    out->indices.clear();
+    out->indices.reserve(qsizetype(out->width) * out->height);
+    for (int y = 0; y < out->height; ++y) {
+        for (int x = 0; x < out->width; ++x) {
+            const QRgb pixel = image.pixel(x, y);
+            if (qAlpha(pixel) == 0) {
+                out->indices.push_back(transparent);
+                continue;
+            }
+            const auto found = indexOf.constFind(pixel);
+            if (qAlpha(pixel) != 255 || found == indexOf.constEnd()) {
+                return fail(QStringLiteral("pixel (%1, %2) #%3 is not in the palette")
+                                .arg(x)
+                                .arg(y)
+                                .arg(pixel, 8, 16, QLatin1Char('0')));
+            }
+            out->indices.push_back(*found);
+        }
+    }
+    return true;
+}
+
+// One row of the colour bitmap or of the mask, leftmost pixel in the most significant bits.
+// Masked pixels keep index 0 (black) in the colour bitmap, the usual filler under a mask.
+QByteArray packRow(const Encoded &e, int y, bool mask)
+{
+    const int bits = mask ? 1 : e.bitsPerPixel;
+    const int perByte = 8 / bits;
+    QByteArray row(rowBytes(e.width, bits), '\0');
+    for (int x = 0; x < e.width; ++x) {
+        const int index = e.indices[qsizetype(y) * e.width + x];
+        const int value = mask ? int(index == transparent) : std::max(index, 0);
+        const int shift = 8 - bits * (x % perByte + 1);
+        row[x / perByte] = char(row[x / perByte] | (value << shift));
+    }
+    return row;
+}
+
+void writeImage(QDataStream &out, const Encoded &e)
+{
+    const quint32 bitmapsSize =
+        quint32(e.height * (rowBytes(e.width, e.bitsPerPixel) + rowBytes(e.width, 1)));
+    out << quint32(infoHeaderSize) << qint32(e.width)
+        << qint32(2 * e.height) // colour bitmap and mask stacked
+        << quint16(1) << quint16(e.bitsPerPixel) << quint32(0) /* BI_RGB */ << bitmapsSize
+        << qint32(0) << qint32(0) << quint32(0) << quint32(0);
+    for (const QRgb c : e.palette)
+        out << quint8(qBlue(c)) << quint8(qGreen(c)) << quint8(qRed(c)) << quint8(0);
+
+    for (const bool mask : {false, true}) {
+        for (int y = e.height - 1; y >= 0; --y) {
+            const QByteArray row = packRow(e, y, mask);
+            out.writeRawData(row.constData(), int(row.size()));
+        }
+    }
+}
+
+} // namespace
+
+QByteArray icoFile(std::span<const IcoImage> images, QString *error)
+{
+    if (images.empty() || images.size() > 0xffff) {
+        *error = QStringLiteral("an icon file holds 1 to 65535 images");
+        return {};
+    }
+    std::vector<Encoded> encoded(images.size());
+    for (std::size_t i = 0; i < images.size(); ++i) {
+        if (!encode(images[i], int(i), &encoded[i], error))
+            return {};
+    }
+
+    QByteArray bytes;
+    QDataStream out(&bytes, QIODevice::WriteOnly);
+    out.setByteOrder(QDataStream::LittleEndian);
+    out << quint16(0) << quint16(1) /* icon, not cursor */ << quint16(encoded.size());
+
+    qsizetype offset = fileHeaderSize + directoryEntrySize * qsizetype(encoded.size());
+    for (const Encoded &e : encoded) {
+        // 256 is stored as 0; the colour count is 0 when the palette has 256 entries.
+        out << quint8(e.width & 0xff) << quint8(e.height & 0xff) << quint8(e.palette.size() & 0xff)
+            << quint8(0) << quint16(1) << quint16(e.bitsPerPixel) << quint32(e.dataSize())
+            << quint32(offset);
+        offset += e.dataSize();
+    }
+    for (const Encoded &e : encoded)
+        writeImage(out, e);
+    return bytes;
+}
+
+} // namespace icon
