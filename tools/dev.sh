@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # One entry point for a fresh Debian machine:
 #   tools/dev.sh run   install what is missing, build, start the program
-#   tools/dev.sh test  install what is missing, build, run every test
+#   tools/dev.sh test  install what is missing, build, run every test (release, then sanitizers)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -36,6 +36,9 @@ test)
     install_missing
     build release
     ctest --preset release
+    # The same suite again under AddressSanitizer and UndefinedBehaviorSanitizer.
+    build sanitize
+    ctest --preset sanitize
     ;;
 *)
     echo "usage: $0 run|test" >&2
