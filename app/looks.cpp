@@ -31,11 +31,13 @@ QFont buttonFont()
 {
     // Where the lesson's chancery face is missing, Z003 is its nearest match with Cyrillic.
     // Debian ships Z003 as Type 1 (foundry "urw"), which Qt will not embolden, and as OpenType
-    // (foundry unknown: "UKWN"), which it will; take the OpenType copy first. DejaVu Serif keeps
-    // a bold italic serif when Z003 is absent. Qt 6.4 does not try a list of families with
-    // foundries in order, so pick the one family here.
+    // (foundry unknown: "UKWN"), which it will; take the OpenType copy first. Without Z003, a
+    // narrow bold italic serif keeps the captions within their buttons; DejaVu Serif, wide but
+    // nearly always there, comes last. Qt 6.4 does not try a list of families with foundries
+    // in order, so pick the one family here.
     static const QString family = [] {
-        for (const char *candidate : {"Monotype Corsiva", "Z003 [UKWN]", "Z003", "DejaVu Serif"}) {
+        for (const char *candidate : {"Monotype Corsiva", "Z003 [UKWN]", "Z003", "Liberation Serif",
+                                      "Nimbus Roman [UKWN]", "Nimbus Roman", "DejaVu Serif"}) {
             const QString name = QString::fromLatin1(candidate);
             if (QFontDatabase::hasFamily(name) &&
                 QFontDatabase::writingSystems(name).contains(QFontDatabase::Cyrillic))

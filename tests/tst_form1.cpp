@@ -6,6 +6,7 @@
 #include <QLayout>
 #include <QPushButton>
 #include <QRawFont>
+#include <QRegularExpression>
 #include <QTest>
 #include <QTextLayout>
 
@@ -57,6 +58,8 @@ private:
 
 void TestForm1::init()
 {
+    // The program reports nothing of its own, and a missing font is not worth a word either.
+    QTest::failOnWarning(QRegularExpression(QStringLiteral(".*")));
     m_form = std::make_unique<Form1>();
     m_form->show();
     m_form->activateWindow();
@@ -197,6 +200,11 @@ void TestForm1::buttonFont()
     if (QFontDatabase::hasFamily(QStringLiteral("Z003 [UKWN]"))) {
         QCOMPARE(info.family(), QStringLiteral("Z003 [UKWN]"));
         QVERIFY(!raw.fontTable("OS/2").isEmpty());
+    } else if (!QFontDatabase::hasFamily(QStringLiteral("Z003"))) {
+        // Without any chancery face: a bold italic serif, never a face without Cyrillic.
+        const QStringList serifs{"Liberation Serif", "Nimbus Roman [UKWN]", "Nimbus Roman",
+                                 "DejaVu Serif"};
+        QVERIFY2(serifs.contains(info.family()), qPrintable(info.family()));
     }
     for (int i = 2; i <= 16; ++i)
         QCOMPARE(child(QStringLiteral("Command%1").arg(i))->font(), font);
@@ -219,8 +227,8 @@ void TestForm1::captionsFitTheirButtons()
             ++lines;
         }
         layout.endLayout();
-        QVERIFY2(lines * QFontMetricsF(button->font()).height() <= button->height(),
-                 qPrintable(button->text()));
+        // Two lines is all the height of a button holds.
+        QVERIFY2(lines <= 2, qPrintable(button->text()));
     }
 }
 

@@ -1,0 +1,433 @@
+// The shipped cell diagram: its JPEG layout, that the tool still paints it byte for byte, and that
+// every leader line in the picture runs to its own description box and nowhere else.
+
+#include "cell_part_table.h"
+#include "diagram_placement.h"
+#include "leader_lines.h"
+
+#include <QFile>
+#include <QImage>
+#include <QProcess>
+#include <QSet>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdlib>
+
+namespace {
+
+using cell::CellPart;
+using cell::DiagramPixel;
+using cell::LeaderLeg;
+using cell::LeaderLine;
+using cell::TwipRect;
+
+constexpr QRgb White = 0xFFFFFF;
+constexpr QRgb Cream = 0xFFFFE0; // the wash behind the cell
+
+// JPEG noise allowed on flat ground, as the largest difference of any one channel.
+constexpr int GroundTolerance = 18;
+constexpr int LineTolerance = 40;
+constexpr int DotTolerance = 40;
+constexpr double LineLumaTolerance = 14;
+
+// The window's sunken border is drawn over the outer two window pixels of each box.
+constexpr int BoxBorderTwips = 2 * cell::TwipsPerPixel;
+// How far short of its box a line may stop, along its last leg: three window pixels.
+constexpr int ShortOfBoxTwips = 3 * cell::TwipsPerPixel;
+
+// The membrane's upper-right outline, which the Cytoplasm box may cover.
+constexpr QRect CytoplasmBoxSliver(QPoint(240, 155), QPoint(255, 181));
+
+int channelDistance(QRgb a, QRgb b)
+{
+    return std::max({std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)),
+                     std::abs(qBlue(a) - qBlue(b))});
+}
+
+int squaredDistance(QRgb a, QRgb b)
+{
+    const int r = qRed(a) - qRed(b), g = qGreen(a) - qGreen(b), bl = qBlue(a) - qBlue(b);
+    return r * r + g * g + bl * bl;
+}
+
+double luma(QRgb c)
+{
+    return 0.299 * qRed(c) + 0.587 * qGreen(c) + 0.114 * qBlue(c);
+}
+
+bool isGround(QRgb c)
+{
+    return channelDistance(c, White) <= GroundTolerance ||
+           channelDistance(c, Cream) <= GroundTolerance;
+}
+
+QString describe(QPoint at, QRgb c)
+{
+    return QStringLiteral("(%1, %2) is #%3")
+        .arg(at.x())
+        .arg(at.y())
+        .arg(c & 0xFFFFFF, 6, 16, QLatin1Char('0'));
+}
+
+// Where the centre of a picture pixel lands in the window, in twips: the frame stretches the
+// picture over Image1 without keeping its aspect.
+QPointF toTwips(QPointF pictureCentre)
+{
+    const TwipRect &frame = cell::Image1Rect;
+    return {frame.left + pictureCentre.x() * frame.width / cell::DiagramWidth,
+            frame.top + pictureCentre.y() * frame.height / cell::DiagramHeight};
+}
+
+QPointF pixelTwips(QPoint pixel)
+{
+    return toTwips(QPointF(pixel) + QPointF(0.5, 0.5));
+}
+
+bool inside(const TwipRect &r, QPointF t, double inset = 0)
+{
+    return t.x() >= r.left + inset && t.x() < r.right() - inset && t.y() >= r.top + inset &&
+           t.y() < r.bottom() - inset;
+}
+
+double distanceTo(const TwipRect &r, QPointF t)
+{
+    const double dx = std::max({r.left - t.x(), 0.0, t.x() - r.right()});
+    const double dy = std::max({r.top - t.y(), 0.0, t.y() - r.bottom()});
+    return std::hypot(dx, dy);
+}
+
+QPoint toPoint(DiagramPixel p)
+{
+    return {p.x, p.y};
+}
+
+QList<QPoint> legPixels(const LeaderLeg &leg)
+{
+    QList<QPoint> pixels;
+    const QPoint step = toPoint(leg.step());
+    const QPoint twin = leg.horizontal() ? QPoint(0, leg.twin) : QPoint(leg.twin, 0);
+    for (int i = 0; i <= leg.length(); ++i) {
+        const QPoint at = toPoint(leg.from) + step * i;
+        pixels << at;
+        if (leg.twin != 0)
+            pixels << at + twin;
+    }
+    return pixels;
+}
+
+QList<QPoint> linePixels(const LeaderLine &line)
+{
+    QList<QPoint> pixels;
+    for (int i = 0; i < line.legCount; ++i)
+        pixels << legPixels(line.legs[i]);
+    return pixels;
+}
+
+int chebyshev(QPoint a, QPoint b)
+{
+    return std::max(std::abs(a.x() - b.x()), std::abs(a.y() - b.y()));
+}
+
+bool near(const QList<QPoint> &pixels, QPoint at, int reach)
+{
+    return std::any_of(pixels.cbegin(), pixels.cend(),
+                       [&](QPoint p) { return chebyshev(p, at) <= reach; });
+}
+
+void addRowPerPart()
+{
+    QTest::addColumn<int>("index");
+    for (int i = 0; i < cell::CellPartCount; ++i) {
+        const CellPart &part = cell::CellPartTable[i];
+        QTest::newRow(QString::fromStdU16String(std::u16string(part.caption)).toUtf8()) << i;
+    }
+}
+
+// One marker segment of a JPEG file; `body` is what follows the length field.
+struct Segment
+{
+    int marker = 0;
+    QByteArray body;
+};
+
+QList<Segment> jpegSegments(const QByteArray &file)
+{
+    QList<Segment> segments;
+    const auto byte = [&](qsizetype i) { return i < file.size() ? quint8(file[i]) : 0; };
+    qsizetype pos = 0;
+    while (pos + 1 < file.size() && byte(pos) == 0xFF) {
+        const int marker = byte(pos + 1);
+        pos += 2;
+        if (marker == 0xD8 || marker == 0xD9) {
+            segments.append(Segment{marker, {}});
+            if (marker == 0xD9)
+                break;
+            continue;
+        }
+        const int length = byte(pos) << 8 | byte(pos + 1);
+        segments.append(Segment{marker, file.mid(pos + 2, length - 2)});
+        pos += length;
+        if (marker == 0xDA) // entropy-coded data runs to the next marker that is not a stuffed byte
+            while (pos + 1 < file.size() &&
+                   !(byte(pos) == 0xFF && byte(pos + 1) != 0 && (byte(pos + 1) & 0xF8) != 0xD0))
+                ++pos;
+    }
+    return segments;
+}
+
+} // namespace
+
+class TestDiagramAsset : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void jpegLayout();
+    void toolRegeneratesAsset();
+    void leaderLine_data() { addRowPerPart(); }
+    void leaderLine();
+    void underBox_data() { addRowPerPart(); }
+    void underBox();
+
+private:
+    QByteArray m_file;
+    QImage m_image;
+};
+
+void TestDiagramAsset::initTestCase()
+{
+    QFile file(QStringLiteral(CELL_DIAGRAM_ASSET));
+    QVERIFY2(file.open(QIODevice::ReadOnly), qPrintable(file.errorString()));
+    m_file = file.readAll();
+    QVERIFY(m_image.loadFromData(m_file, "JPEG"));
+    m_image = m_image.convertToFormat(QImage::Format_RGB32);
+    QCOMPARE(m_image.size(), QSize(cell::DiagramWidth, cell::DiagramHeight));
+}
+
+void TestDiagramAsset::jpegLayout()
+{
+    const QList<Segment> segments = jpegSegments(m_file);
+    QList<int> markers;
+    for (const Segment &s : segments)
+        markers << s.marker;
+    // SOI, APP0, two DQT, SOF0 (baseline), four DHT, SOS, EOI: no EXIF, ICC, comment or restarts.
+    QCOMPARE(markers,
+             (QList<int>{0xD8, 0xE0, 0xDB, 0xDB, 0xC0, 0xC4, 0xC4, 0xC4, 0xC4, 0xDA, 0xD9}));
+    QVERIFY(m_file.endsWith("\xFF\xD9"));
+
+    // JFIF 1.01, 96 x 96 dots per inch, no thumbnail.
+    QCOMPARE(segments[1].body, QByteArray("JFIF\0\x01\x01\x01\x00\x60\x00\x60\x00\x00", 14));
+    // Two 8-bit quantisation tables, 0 and 1.
+    QCOMPARE(segments[2].body.size(), 65);
+    QCOMPARE(quint8(segments[2].body[0]), 0x00);
+    QCOMPARE(segments[3].body.size(), 65);
+    QCOMPARE(quint8(segments[3].body[0]), 0x01);
+    // 8 bits, 468 rows of 293, Y sampled 2x2 against Cb and Cr 1x1 (4:2:0).
+    QCOMPARE(segments[4].body, QByteArray("\x08\x01\xD4\x01\x25\x03"
+                                          "\x01\x22\x00\x02\x11\x01\x03\x11\x01",
+                                          15));
+
+    // The typical tables of ITU-T T.81 Annex K, not ones optimised for this picture: the code
+    // counts per length identify them.
+    struct Table
+    {
+        int classAndId;
+        std::array<int, 16> counts;
+    };
+    constexpr std::array<Table, 4> annexK{{
+        {0x00, {0, 1, 5, 1, 1, 1, 1, 1, 1, 0, 0, 0, 0, 0, 0, 0}},
+        {0x10, {0, 2, 1, 3, 3, 2, 4, 3, 5, 5, 4, 4, 0, 0, 1, 0x7D}},
+        {0x01, {0, 3, 1, 1, 1, 1, 1, 1, 1, 1, 1, 0, 0, 0, 0, 0}},
+        {0x11, {0, 2, 1, 2, 4, 4, 3, 4, 7, 5, 4, 4, 0, 1, 2, 0x77}},
+    }};
+    for (int t = 0; t < 4; ++t) {
+        const QByteArray &body = segments[5 + t].body;
+        QCOMPARE(quint8(body[0]), annexK[t].classAndId);
+        int values = 0;
+        for (int i = 0; i < 16; ++i) {
+            QCOMPARE(quint8(body[1 + i]), annexK[t].counts[i]);
+            values += annexK[t].counts[i];
+        }
+        QCOMPARE(body.size(), 17 + values);
+        if ((annexK[t].classAndId & 0xF0) == 0) // DC tables list the categories 0 to 11 in order
+            for (int i = 0; i < values; ++i)
+                QCOMPARE(quint8(body[17 + i]), i);
+    }
+    // One sequential scan of all three components: Y with tables 0, Cb and Cr with tables 1.
+    QCOMPARE(segments[9].body, QByteArray("\x03\x01\x00\x02\x11\x03\x11\x00\x3F\x00", 10));
+}
+
+void TestDiagramAsset::toolRegeneratesAsset()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString out = dir.filePath(QStringLiteral("cell_diagram.jpg"));
+    QProcess tool;
+    tool.start(QStringLiteral(CELL_DIAGRAM_TOOL), {out});
+    QVERIFY2(tool.waitForFinished(60000), qPrintable(tool.errorString()));
+    QCOMPARE(tool.exitStatus(), QProcess::NormalExit);
+    QVERIFY2(tool.exitCode() == 0, tool.readAllStandardError().constData());
+    QFile file(out);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray painted = file.readAll();
+    QVERIFY2(painted == m_file, qPrintable(QStringLiteral("the tool writes %1 bytes that differ "
+                                                          "from the %2 committed; regenerate "
+                                                          "the asset")
+                                               .arg(painted.size())
+                                               .arg(m_file.size())));
+}
+
+void TestDiagramAsset::leaderLine()
+{
+    QFETCH(int, index);
+    const LeaderLine &line = cell::LeaderLineTable[index];
+    const TwipRect &box = cell::CellPartTable[index].descriptionBoxRect;
+    const QPoint dot = toPoint(line.dot);
+
+    const QRgb dotColour = m_image.pixel(dot);
+    QVERIFY2(channelDistance(dotColour, cell::LeaderDotColour) <= DotTolerance,
+             qPrintable(QStringLiteral("dot ") + describe(dot, dotColour)));
+
+    // Along the path the line has its colour: closely where it runs over bare ground. Where it
+    // crosses the drawing JPEG's halved chroma blends the colours beside it into a one-pixel
+    // line, but its brightness stays, and it is still nearer the line's colour than its
+    // surroundings are.
+    const QList<QPoint> own = linePixels(line);
+    for (int l = 0; l < line.legCount; ++l) {
+        const LeaderLeg &leg = line.legs[l];
+        const QRgb expected = leg.twin != 0 ? cell::WideLeaderLineColour : cell::LeaderLineColour;
+        const QPoint across = leg.horizontal() ? QPoint(0, 1) : QPoint(1, 0);
+        const int twinLow = std::min(leg.twin, 0), twinHigh = std::max(leg.twin, 0);
+        for (const QPoint at : legPixels(leg)) {
+            if (chebyshev(at, dot) <= 3)
+                continue;
+            const QRgb c = m_image.pixel(at);
+            QVERIFY2(std::abs(luma(c) - luma(expected)) <= LineLumaTolerance,
+                     qPrintable(QStringLiteral("line's brightness ") + describe(at, c)));
+            bool onGround = true;
+            for (int dy = -3; dy <= 3; ++dy)
+                for (int dx = -3; dx <= 3; ++dx) {
+                    const QPoint p = at + QPoint(dx, dy);
+                    if (!near(own, p, 1) && !isGround(m_image.pixel(p)))
+                        onGround = false;
+                }
+            if (onGround) {
+                QVERIFY2(channelDistance(c, expected) <= LineTolerance,
+                         qPrintable(QStringLiteral("line ") + describe(at, c)));
+                // Crisp: the pixels either side are ground again, not a smear of the line.
+                for (const QPoint side :
+                     {at + across * (twinLow - 1), at + across * (twinHigh + 1)}) {
+                    const QRgb beside = m_image.pixel(side);
+                    QVERIFY2(
+                        near(own, side, 0) ||
+                            squaredDistance(beside, White) < squaredDistance(beside, expected),
+                        qPrintable(QStringLiteral("line smeared at ") + describe(side, beside)));
+                }
+                continue;
+            }
+            for (const QPoint side : {at + across * (twinLow - 3), at + across * (twinHigh + 3)}) {
+                if (near(own, side, 1))
+                    continue;
+                const QRgb beside = m_image.pixel(side);
+                QVERIFY2(squaredDistance(c, expected) < squaredDistance(beside, expected),
+                         qPrintable(QStringLiteral("line lost in the drawing: ") + describe(at, c) +
+                                    QStringLiteral(", beside it ") + describe(side, beside)));
+            }
+        }
+    }
+
+    // It stops at its outer end: beyond lies ground.
+    const LeaderLeg &last = line.lastLeg();
+    const QPoint step = toPoint(last.step());
+    const QPoint end = toPoint(line.outerEnd());
+    const QPoint twin = last.horizontal() ? QPoint(0, last.twin) : QPoint(last.twin, 0);
+    for (int k = 1; k <= 5; ++k)
+        for (const QPoint at : {end + step * k, end + twin + step * k}) {
+            const QRgb c = m_image.pixel(at);
+            const bool clear =
+                k == 1 ? squaredDistance(c, White) < squaredDistance(c, cell::LeaderLineColour)
+                       : isGround(c);
+            QVERIFY2(clear, qPrintable(QStringLiteral("past the end ") + describe(at, c)));
+        }
+
+    // The outer end lies in its own box, or stops at most three window pixels short of it, level
+    // with it, while the last leg heads towards it.
+    const QPointF e = pixelTwips(end);
+    const QPointF legStart = pixelTwips(toPoint(last.from));
+    const QPointF boxCentre((box.left + box.right()) / 2.0, (box.top + box.bottom()) / 2.0);
+    const bool towards =
+        distanceTo(box, e) < distanceTo(box, legStart) ||
+        (inside(box, legStart) && QPointF::dotProduct(boxCentre - legStart, QPointF(step)) > 0);
+    QVERIFY2(towards, "the last leg heads away from the box");
+    if (!inside(box, e)) {
+        double gap = 0;
+        bool level = false;
+        if (last.horizontal()) {
+            level = e.y() >= box.top && e.y() < box.bottom();
+            gap = step.x() > 0 ? box.left - e.x() : e.x() - box.right();
+        } else {
+            level = e.x() >= box.left && e.x() < box.right();
+            gap = step.y() > 0 ? box.top - e.y() : e.y() - box.bottom();
+        }
+        QVERIFY2(
+            level && gap > 0 && gap <= ShortOfBoxTwips,
+            qPrintable(
+                QStringLiteral("end at (%1, %2) twips, %3 short").arg(e.x()).arg(e.y()).arg(gap)));
+    }
+
+    // No other line comes near it.
+    for (const LeaderLine &other : cell::LeaderLineTable) {
+        if (other.key == line.key)
+            continue;
+        for (const QPoint p : linePixels(other))
+            QVERIFY2(
+                !near(own, p, 2),
+                qPrintable(QStringLiteral("meets another line at (%1, %2)").arg(p.x()).arg(p.y())));
+    }
+}
+
+void TestDiagramAsset::underBox()
+{
+    QFETCH(int, index);
+    const CellPart &part = cell::CellPartTable[index];
+    const TwipRect &box = part.descriptionBoxRect;
+
+    // No other part's line or dot reaches under the box.
+    for (const LeaderLine &other : cell::LeaderLineTable) {
+        if (other.key == part.key)
+            continue;
+        for (const QPoint p : linePixels(other))
+            QVERIFY2(!inside(box, pixelTwips(p)),
+                     qPrintable(QStringLiteral("line at (%1, %2)").arg(p.x()).arg(p.y())));
+        const QPointF centre(other.dot.x + 0.5, other.dot.y + 0.5);
+        const double r = cell::LeaderDotDiameter / 2;
+        for (const QPointF rim : {QPointF(r, 0), QPointF(-r, 0), QPointF(0, r), QPointF(0, -r)})
+            QVERIFY2(!inside(box, toTwips(centre + rim)), "another part's dot");
+    }
+
+    // Inside the border ring, the picture under the box is bare ground but for the box's own
+    // line, and for the Cytoplasm box a sliver of the membrane.
+    const QList<QPoint> own = linePixels(cell::leaderLine(part.key));
+    const bool sliverAllowed = part.key == cell::CellPartKey::Cytoplasm;
+    int covered = 0;
+    for (int y = 0; y < m_image.height(); ++y)
+        for (int x = 0; x < m_image.width(); ++x) {
+            const QPoint at(x, y);
+            if (!inside(box, pixelTwips(at), BoxBorderTwips))
+                continue;
+            ++covered;
+            if (near(own, at, 2) || (sliverAllowed && CytoplasmBoxSliver.contains(at)))
+                continue;
+            QVERIFY2(isGround(m_image.pixel(at)), qPrintable(QStringLiteral("under the box ") +
+                                                             describe(at, m_image.pixel(at))));
+        }
+    QVERIFY(covered > 0);
+}
+
+QTEST_GUILESS_MAIN(TestDiagramAsset)
+#include "tst_diagramasset.moc"

@@ -1,0 +1,78 @@
+#pragma once
+
+// What the window should look like, taken from the program's own tables, and pixel probes that
+// compare a screenshot of the client area with it.
+
+#include "cell_part_table.h"
+
+#include <QImage>
+#include <QList>
+#include <QRect>
+#include <QStringList>
+
+#include <array>
+
+namespace e2e {
+
+inline constexpr QRgb Background = 0xFFFFE0C0;
+inline constexpr QSize ClientSize{650, 565};
+inline constexpr QSize TallClientSize{650, 681}; // every button in view
+
+enum class Kind
+{
+    Frame,
+    NameButton,
+    Box,
+    OverviewButton
+};
+
+struct Control
+{
+    QString name;
+    Kind kind;
+    int part; // table index; -1 for the frame and the overview buttons
+    QRect rect; // device-independent pixels
+    QRgb colour;
+    bool isButton() const { return kind == Kind::NameButton || kind == Kind::OverviewButton; }
+};
+
+const QList<Control> &controls();
+const Control &control(const QString &name);
+
+// The rectangle a control covers on a screen with the given scale factor.
+QRect deviceRect(const QRect &rect, qreal scale);
+QPoint deviceCentre(const Control &c, qreal scale);
+QSize deviceSize(QSize size, qreal scale);
+
+// What the twenty part controls show; the frame and the overview buttons always show.
+struct Display
+{
+    bool names = false;
+    std::array<bool, cell::CellPartCount> boxes{};
+
+    static Display start() { return {}; }
+    static Display everything();
+    Display withNames(bool shown) const;
+    Display withBox(const QString &boxName) const;     // that box alone
+    Display withAllBoxes(bool shown) const;
+    bool shows(const Control &c) const;
+    QString describe() const;
+};
+
+// Everything that differs from `expected`: each shown control's face has its colour and its
+// colour does not spill past its edge; hidden controls leave the background, or over the frame
+// what `reference` (the start display, same size and scale; may be null) shows there; the rest
+// of the client is background; the frame's corners are white where nothing covers them.
+QStringList displayFaults(const QImage &shot, qreal scale, const Display &expected,
+                          const QImage &reference);
+
+// Buttons whose rectangles differ between two shots.
+QStringList changedButtons(const QImage &before, const QImage &after, qreal scale);
+
+// Buttons with caption ink over their side bevels: a caption wider than its button.
+QStringList captionsOverTheirSides(const QImage &shot, qreal scale);
+
+// Height and width of the caption ink of a one-line caption button.
+QSize captionInk(const QImage &shot, qreal scale, const Control &button);
+
+} // namespace e2e

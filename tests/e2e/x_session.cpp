@@ -1,0 +1,268 @@
+#include "x_session.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QTest>
+#include <QThread>
+
+namespace e2e {
+
+namespace {
+
+const QString Title = QStringLiteral("Строение клетки");
+
+// Repeats `attempt` until it returns true or the wait runs out.
+template <typename F> bool poll(F attempt)
+{
+    QElapsedTimer timer;
+    timer.start();
+    for (;;) {
+        if (attempt())
+            return true;
+        if (timer.elapsed() > WaitMs)
+            return false;
+        QThread::msleep(40);
+    }
+}
+
+QString quoted(const QString &tool, const QStringList &args)
+{
+    return tool + u' ' + args.join(u' ');
+}
+
+} // namespace
+
+void fail(const QString &message, const char *file, int line)
+{
+    QTest::qFail(qPrintable(message), file, line);
+}
+
+void ProcessKiller::operator()(QProcess *process) const
+{
+    if (process->state() != QProcess::NotRunning) {
+        // A polite end first, so that Xvfb removes its lock file and socket.
+        process->terminate();
+        if (!process->waitForFinished(5000)) {
+            process->kill();
+            process->waitForFinished(WaitMs);
+        }
+    }
+    delete process;
+}
+
+QString XSession::missingTools()
+{
+    const std::pair<const char *, const char *> tools[] = {
+        {"Xvfb", "xvfb"},       {"openbox", "openbox"},  {"xdotool", "xdotool"},
+        {"xprop", "x11-utils"}, {"xwininfo", "x11-utils"}, {"wmctrl", "wmctrl"},
+        {"import", "imagemagick"},
+    };
+    QStringList missing;
+    for (const auto &[tool, package] : tools)
+        if (QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty())
+            missing << QStringLiteral("%1 (Debian package %2)").arg(tool, package);
+    return missing.join(QStringLiteral(", "));
+}
+
+void XSession::start()
+{
+    if (!m_dir.isValid())
+        return E2E_FAIL(QStringLiteral("no temporary directory"));
+    QDir(m_dir.path()).mkdir(QStringLiteral("runtime"));
+    QFile::setPermissions(m_dir.filePath(QStringLiteral("runtime")),
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                              QFileDevice::ExeOwner);
+    QDir(m_dir.path()).mkdir(QStringLiteral("config"));
+
+    // -displayfd 1: the server picks a free display and prints its number once it accepts
+    // clients. Tall enough for the tallest window the tests make (1300 x 1362 at factor 2).
+    m_server.reset(new QProcess);
+    m_server->start(QStringLiteral("Xvfb"), {QStringLiteral("-displayfd"), QStringLiteral("1"),
+                                            QStringLiteral("-screen"), QStringLiteral("0"),
+                                            QStringLiteral("1600x1440x24"),
+                                            QStringLiteral("-nolisten"), QStringLiteral("tcp")});
+    QByteArray number;
+    const bool ready = poll([&] {
+        m_server->waitForReadyRead(100);
+        number += m_server->readAllStandardOutput();
+        return number.contains('\n') || m_server->state() == QProcess::NotRunning;
+    });
+    if (!ready || !number.contains('\n'))
+        return E2E_FAIL(QStringLiteral("Xvfb gave no display number: ") +
+                        QString::fromLocal8Bit(m_server->readAllStandardError()));
+    m_display = u':' + QString::fromLatin1(number.trimmed());
+
+    m_windowManager.reset(new QProcess);
+    m_windowManager->setProcessEnvironment(clientEnvironment());
+    m_windowManager->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    m_windowManager->setStandardOutputFile(QProcess::nullDevice());
+    m_windowManager->start(QStringLiteral("openbox"), {QStringLiteral("--sm-disable")});
+    if (!poll([&] { return run(QStringLiteral("wmctrl"), {QStringLiteral("-m")}).ok; }))
+        return E2E_FAIL(QStringLiteral("openbox did not come up on ") + m_display);
+}
+
+QProcessEnvironment XSession::clientEnvironment() const
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const char *name : {"XAUTHORITY", "WAYLAND_DISPLAY", "SESSION_MANAGER"})
+        env.remove(QString::fromLatin1(name));
+    env.insert(QStringLiteral("DISPLAY"), m_display);
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_dir.filePath(QStringLiteral("runtime")));
+    // openbox then reads only the system-wide configuration, with its Alt+F4 binding.
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), m_dir.filePath(QStringLiteral("config")));
+    // The title is Cyrillic: the tools must read and write UTF-8.
+    env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
+    return env;
+}
+
+ToolRun XSession::run(const QString &tool, const QStringList &args) const
+{
+    QProcess process;
+    process.setProcessEnvironment(clientEnvironment());
+    process.start(tool, args);
+    ToolRun result;
+    if (!process.waitForFinished(WaitMs))
+        return result;
+    result.out = process.readAllStandardOutput();
+    result.ok = process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
+    return result;
+}
+
+QByteArray XSession::mustRun(const QString &tool, const QStringList &args) const
+{
+    const ToolRun result = run(tool, args);
+    if (!result.ok)
+        E2E_FAIL(QStringLiteral("failed: ") + quoted(tool, args));
+    return result.out;
+}
+
+void Program::start(const QProcessEnvironment &extraEnvironment)
+{
+    QProcessEnvironment env = m_x.clientEnvironment();
+    // Whatever the machine's desktop sets must not scale or restyle the window.
+    for (const char *name : {"QT_SCALE_FACTOR", "QT_SCREEN_SCALE_FACTORS", "QT_FONT_DPI",
+                             "QT_ENABLE_HIGHDPI_SCALING", "QT_SCALE_FACTOR_ROUNDING_POLICY",
+                             "QT_USE_PHYSICAL_DPI", "QT_STYLE_OVERRIDE", "QT_QPA_PLATFORMTHEME"})
+        env.remove(QString::fromLatin1(name));
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    env.insert(extraEnvironment);
+
+    m_process.reset(new QProcess);
+    m_process->setProcessEnvironment(env);
+    m_process->setProcessChannelMode(QProcess::MergedChannels);
+    m_process->start(QStringLiteral(CELL_PROGRAM), {});
+    if (!m_process->waitForStarted(WaitMs))
+        return E2E_FAIL(QStringLiteral("cannot start ") + QStringLiteral(CELL_PROGRAM));
+
+    // The window is known by its title, and must be this process's own.
+    const QString wantedPid = QString::number(m_process->processId());
+    const bool found = poll([&] {
+        if (m_process->state() == QProcess::NotRunning)
+            return true;
+        const ToolRun search =
+            m_x.run(QStringLiteral("xdotool"), {QStringLiteral("search"),
+                                                QStringLiteral("--onlyvisible"),
+                                                QStringLiteral("--name"), u'^' + Title + u'$'});
+        for (const QByteArray &id : search.out.split('\n')) {
+            if (id.isEmpty())
+                continue;
+            const QByteArray pid = m_x.run(QStringLiteral("xprop"),
+                                           {QStringLiteral("-id"), QString::fromLatin1(id),
+                                            QStringLiteral("-notype"), QStringLiteral("_NET_WM_PID")})
+                                       .out;
+            if (pid.trimmed().endsWith(" " + wantedPid.toLatin1())) {
+                m_window = QString::fromLatin1(id);
+                return true;
+            }
+        }
+        return false;
+    });
+    if (m_process->state() == QProcess::NotRunning)
+        return E2E_FAIL(QStringLiteral("the program ended at start: ") +
+                        QString::fromLocal8Bit(m_process->readAll()));
+    if (!found)
+        return E2E_FAIL(QStringLiteral("no window titled «%1» with the program's pid").arg(Title));
+}
+
+qint64 Program::pid() const
+{
+    return m_process ? m_process->processId() : 0;
+}
+
+QSize Program::clientSize() const
+{
+    const QString info = QString::fromUtf8(
+        m_x.run(QStringLiteral("xwininfo"), {QStringLiteral("-id"), m_window}).out);
+    static const QRegularExpression width(QStringLiteral("\\bWidth: (\\d+)"));
+    static const QRegularExpression height(QStringLiteral("\\bHeight: (\\d+)"));
+    const auto w = width.match(info);
+    const auto h = height.match(info);
+    if (!w.hasMatch() || !h.hasMatch())
+        return {};
+    return {w.captured(1).toInt(), h.captured(1).toInt()};
+}
+
+QImage Program::capture() const
+{
+    // The client window alone: no frame, title bar or desktop.
+    const QByteArray png = m_x.mustRun(
+        QStringLiteral("import"),
+        {QStringLiteral("-silent"), QStringLiteral("-window"), m_window, QStringLiteral("png:-")});
+    QImage image = QImage::fromData(png, "PNG");
+    if (image.isNull()) {
+        E2E_FAIL(QStringLiteral("import gave no image of window ") + m_window);
+        return {};
+    }
+    return image.convertToFormat(QImage::Format_RGB32);
+}
+
+void Program::click(QPoint clientPos) const
+{
+    m_x.mustRun(QStringLiteral("xdotool"),
+                {QStringLiteral("mousemove"), QStringLiteral("--window"), m_window,
+                 QString::number(clientPos.x()), QString::number(clientPos.y()),
+                 QStringLiteral("click"), QStringLiteral("1")});
+}
+
+void Program::key(const QString &keys) const
+{
+    QStringList args{QStringLiteral("key")};
+    args += keys.split(u' ', Qt::SkipEmptyParts);
+    m_x.mustRun(QStringLiteral("xdotool"), args);
+}
+
+void Program::resizeClient(QSize size) const
+{
+    m_x.mustRun(QStringLiteral("xdotool"),
+                {QStringLiteral("windowsize"), m_window, QString::number(size.width()),
+                 QString::number(size.height())});
+    if (!poll([&] { return clientSize() == size; }))
+        E2E_FAIL(QStringLiteral("the window did not take the size %1 x %2; it is %3 x %4")
+                     .arg(size.width())
+                     .arg(size.height())
+                     .arg(clientSize().width())
+                     .arg(clientSize().height()));
+}
+
+QString Program::activeWindow() const
+{
+    return QString::fromLatin1(
+        m_x.run(QStringLiteral("xdotool"), {QStringLiteral("getactivewindow")}).out.trimmed());
+}
+
+void Program::expectCleanExit()
+{
+    if (!m_process->waitForFinished(WaitMs))
+        return E2E_FAIL(QStringLiteral("the program is still running %1 s after the window "
+                                       "manager closed its window")
+                            .arg(WaitMs / 1000));
+    if (m_process->exitStatus() != QProcess::NormalExit || m_process->exitCode() != 0)
+        E2E_FAIL(QStringLiteral("the program ended with %1 %2: %3")
+                     .arg(m_process->exitStatus() == QProcess::NormalExit ? "status" : "signal")
+                     .arg(m_process->exitCode())
+                     .arg(QString::fromLocal8Bit(m_process->readAll())));
+}
+
+} // namespace e2e

@@ -1,0 +1,90 @@
+#pragma once
+
+// A private X server with a window manager, and the program under test running on it, driven
+// through the usual X command-line tools. Helpers that fail record a test failure with
+// QTest::qFail and return; callers leave through E2E_DO.
+
+#include <QImage>
+#include <QPoint>
+#include <QProcess>
+#include <QSize>
+#include <QTemporaryDir>
+
+#include <memory>
+
+#define E2E_DO(statement)                                                                          \
+    do {                                                                                           \
+        statement;                                                                                 \
+        if (QTest::currentTestFailed())                                                            \
+            return;                                                                                \
+    } while (false)
+
+namespace e2e {
+
+// Generous: only ever a limit on waiting, never a measure of speed.
+inline constexpr int WaitMs = 15000;
+
+void fail(const QString &message, const char *file, int line);
+#define E2E_FAIL(message) ::e2e::fail((message), __FILE__, __LINE__)
+
+// Kills the process, if still running, when the owner goes: nothing outlives a failed check.
+struct ProcessKiller
+{
+    void operator()(QProcess *process) const;
+};
+using Child = std::unique_ptr<QProcess, ProcessKiller>;
+
+struct ToolRun
+{
+    bool ok = false; // started, finished, exit code 0
+    QByteArray out;
+};
+
+class XSession
+{
+public:
+    // The tools the tests run, each with the Debian package that has it.
+    static QString missingTools();
+
+    void start(); // Xvfb on a display it picks itself, then openbox
+    QProcessEnvironment clientEnvironment() const;
+    ToolRun run(const QString &tool, const QStringList &args) const;
+    // Same, failing the test when the tool does not succeed.
+    QByteArray mustRun(const QString &tool, const QStringList &args) const;
+    const QString &display() const { return m_display; }
+    QString scratchPath(const QString &name) const { return m_dir.filePath(name); }
+
+private:
+    QTemporaryDir m_dir;
+    QString m_display;
+    Child m_server;
+    Child m_windowManager;
+};
+
+// One run of the program, from start to exit.
+class Program
+{
+public:
+    explicit Program(const XSession &x) : m_x(x) {}
+
+    // Starts the program with `extraEnvironment` added and waits for its window to be mapped.
+    void start(const QProcessEnvironment &extraEnvironment = {});
+    const QString &window() const { return m_window; }
+    qint64 pid() const;
+
+    QSize clientSize() const;
+    QImage capture() const;
+    void click(QPoint clientPos) const;
+    void key(const QString &keys) const; // xdotool key names: "space", "Tab", "alt+F4"
+    void resizeClient(QSize size) const; // returns once the window has that size
+    QString activeWindow() const;
+    // Waits for the process to end; fails unless it ended by itself with status 0.
+    void expectCleanExit();
+
+private:
+    const XSession &m_x;
+    Child m_process;
+    QString m_window;
+};
+
+} // namespace e2e
