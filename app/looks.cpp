@@ -20,9 +20,31 @@ QColor toQColor(std::uint32_t rgb)
     return QColor::fromRgb(rgb);
 }
 
+namespace {
+
+// The first of `candidates` that is installed with Cyrillic letters. Qt 6.4 does not try a
+// list of families that name foundries in order, so the choice is made here, once per list.
+QString firstInstalled(std::initializer_list<const char *> candidates)
+{
+    for (const char *candidate : candidates) {
+        const QString name = QString::fromLatin1(candidate);
+        if (QFontDatabase::hasFamily(name) &&
+            QFontDatabase::writingSystems(name).contains(QFontDatabase::Cyrillic))
+            return name;
+    }
+    return QString();
+}
+
+} // namespace
+
 QFont windowFont()
 {
-    QFont font(QStringLiteral("Sans Serif"), 8);
+    // A sans-serif as narrow and as tightly set as the classic 8-point system face, so that
+    // the longest words of the descriptions fit their boxes and most of each text shows.
+    // Plain DejaVu Sans, wider, is the last resort. "[UKWN]" is fontconfig's OpenType copy.
+    static const QString family = firstInstalled(
+        {"DejaVu Sans Condensed", "Nimbus Sans [UKWN]", "Nimbus Sans", "DejaVu Sans"});
+    QFont font(family, 8);
     font.setStyleHint(QFont::SansSerif);
     return font;
 }
@@ -33,18 +55,11 @@ QFont buttonFont()
     // Debian ships Z003 as Type 1 (foundry "urw"), which Qt will not embolden, and as OpenType
     // (foundry unknown: "UKWN"), which it will; take the OpenType copy first. Without Z003, a
     // narrow bold italic serif keeps the captions within their buttons; DejaVu Serif, wide but
-    // nearly always there, comes last. Qt 6.4 does not try a list of families with foundries
-    // in order, so pick the one family here.
-    static const QString family = [] {
-        for (const char *candidate : {"Monotype Corsiva", "Z003 [UKWN]", "Z003", "Liberation Serif",
-                                      "Nimbus Roman [UKWN]", "Nimbus Roman", "DejaVu Serif"}) {
-            const QString name = QString::fromLatin1(candidate);
-            if (QFontDatabase::hasFamily(name) &&
-                QFontDatabase::writingSystems(name).contains(QFontDatabase::Cyrillic))
-                return name;
-        }
-        return QString();
-    }();
+    // nearly always there, comes last.
+    static const QString family =
+        firstInstalled({"Monotype Corsiva", "Z003 [UKWN]", "Z003", "Liberation Serif",
+                        "Nimbus Roman [UKWN]", "Nimbus Roman", "DejaVu Serif Condensed",
+                        "DejaVu Serif"});
     QFont font(family);
     font.setStyleHint(QFont::Serif);
     font.setPointSizeF(14.25);

@@ -35,6 +35,7 @@ private slots:
     void controls();
     void buttonFont();
     void captionsFitTheirButtons();
+    void descriptionWordsFitTheirBoxes();
     void textsAreLiteral();
     void stackingOrder();
     void focusOrder_data();
@@ -229,6 +230,18 @@ void TestForm1::captionsFitTheirButtons()
         layout.endLayout();
         // Two lines is all the height of a button holds.
         QVERIFY2(lines <= 2, qPrintable(button->text()));
+    }
+}
+
+void TestForm1::descriptionWordsFitTheirBoxes()
+{
+    // Text breaks only at spaces, so a word wider than its box would be cut at the right edge.
+    for (QLabel *box : m_form->findChildren<QLabel *>()) {
+        const QFontMetricsF metrics(box->font());
+        const qreal width = box->contentsRect().width();
+        for (const QString &word : box->text().split(u' ', Qt::SkipEmptyParts))
+            QVERIFY2(metrics.horizontalAdvance(word) <= width,
+                     qPrintable(box->objectName() + QStringLiteral(": ") + word));
     }
 }
 
