@@ -1,0 +1,163 @@
+// The drawing as the window shows it: stretched into Image1, with each description box on the
+// outer end of its own leader line and the rest of that line in view.
+#include "diagram_placement.h"
+#include "form1.h"
+#include "leader_lines.h"
+
+#include <QLabel>
+#include <QPushButton>
+#include <QTest>
+
+using namespace cell;
+
+namespace {
+
+const QRect Frame = [] {
+    const PixelRect r = toPixels(Image1Rect);
+    return QRect(r.left, r.top, r.width, r.height);
+}();
+
+// Where the centre of a picture pixel shows in the window.
+QPoint toWindow(DiagramPixel p)
+{
+    return {Frame.left() + int((p.x + 0.5) * Frame.width() / DiagramWidth),
+            Frame.top() + int((p.y + 0.5) * Frame.height() / DiagramHeight)};
+}
+
+int distance(QColor a, QColor b)
+{
+    return std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) +
+           std::abs(a.blue() - b.blue());
+}
+
+// The stretch smooths a one-pixel line over neighbouring rows or columns: look for it within a
+// pixel across its path.
+bool lineShowsAt(const QImage &shot, QPoint at, bool horizontalLeg)
+{
+    const QColor line = QColor::fromRgb(LeaderLineColour);
+    for (int d = -1; d <= 1; ++d) {
+        const QPoint p = horizontalLeg ? at + QPoint(0, d) : at + QPoint(d, 0);
+        if (distance(shot.pixelColor(p), line) < distance(shot.pixelColor(p), Qt::white) &&
+            distance(shot.pixelColor(p), line) < 150)
+            return true;
+    }
+    return false;
+}
+
+QString boxName(const CellPart &part)
+{
+    return QString::fromLatin1(part.descriptionBox.data(), qsizetype(part.descriptionBox.size()));
+}
+
+} // namespace
+
+class TestDiagramWindow : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup() { m_form.reset(); }
+    void pictureFillsTheFrame();
+    void boxSitsOnItsLine_data();
+    void boxSitsOnItsLine();
+
+private:
+    void click(const QString &name)
+    {
+        auto *button = m_form->findChild<QPushButton *>(name);
+        QTest::mouseClick(button, Qt::LeftButton);
+    }
+    std::unique_ptr<Form1> m_form;
+};
+
+void TestDiagramWindow::init()
+{
+    m_form = std::make_unique<Form1>();
+    m_form->resize(650, 681);
+    m_form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_form.get()));
+}
+
+void TestDiagramWindow::pictureFillsTheFrame()
+{
+    const QImage shot = m_form->grab().toImage();
+    // Every dot, stretched, shows blue where the stretch puts it: the whole picture fills the
+    // whole frame, aspect not kept.
+    for (const LeaderLine &line : LeaderLineTable) {
+        const QColor at = shot.pixelColor(toWindow(line.dot));
+        QVERIFY2(distance(at, QColor::fromRgb(LeaderDotColour)) < 120,
+                 qPrintable(QDebug::toString(at)));
+    }
+    // White margin just inside the border on all four sides: the picture is opaque and there
+    // is no letterbox of the window's background.
+    for (QPoint p :
+         {Frame.topLeft() + QPoint(4, 4), Frame.bottomRight() - QPoint(4, 4),
+          QPoint(Frame.left() + 4, Frame.bottom() - 4), QPoint(Frame.right() - 4, Frame.top() + 4)})
+        QVERIFY(distance(shot.pixelColor(p), Qt::white) < 12);
+}
+
+void TestDiagramWindow::boxSitsOnItsLine_data()
+{
+    QTest::addColumn<int>("position");
+    QTest::addColumn<bool>("allShown");
+    for (int i = 0; i < CellPartCount; ++i) {
+        QTest::addRow("%s alone", CellPartTable[i].nameButton.data()) << i << false;
+        QTest::addRow("%s among all", CellPartTable[i].nameButton.data()) << i << true;
+    }
+}
+
+void TestDiagramWindow::boxSitsOnItsLine()
+{
+    QFETCH(int, position);
+    QFETCH(bool, allShown);
+    const CellPart &part = CellPartTable[position];
+    const LeaderLine &line = leaderLine(part.key);
+
+    click(allShown ? QStringLiteral("Command16") : QStringLiteral("Command11"));
+    if (!allShown)
+        click(QString::fromLatin1(part.nameButton.data(), qsizetype(part.nameButton.size())));
+    const QImage shot = m_form->grab().toImage();
+    const QRect box = m_form->findChild<QLabel *>(boxName(part))->geometry();
+
+    // The outer end lies under the box, or at most 3 pixels short of it along the last leg.
+    const QPoint end = toWindow(line.outerEnd());
+    const DiagramPixel step = line.lastLeg().step();
+    bool reached = false;
+    for (int i = 0; i <= 3 && !reached; ++i)
+        reached = box.contains(end + QPoint(step.x * i, step.y * i));
+    QVERIFY2(reached, qPrintable(QStringLiteral("end %1,%2 vs box %3")
+                                     .arg(end.x())
+                                     .arg(end.y())
+                                     .arg(QDebug::toString(box))));
+    // Where it lies under the box, the box is drawn over it: the window shows there exactly
+    // what the box alone paints.
+    if (box.contains(end)) {
+        const QImage alone = m_form->findChild<QLabel *>(boxName(part))->grab().toImage();
+        QCOMPARE(shot.pixelColor(end), alone.pixelColor(end - box.topLeft()));
+    }
+
+    // From the dot to the box's edge the line stays in view, under no box.
+    QList<QRect> boxes;
+    for (QLabel *label : m_form->findChildren<QLabel *>())
+        if (label->isVisible())
+            boxes << label->geometry();
+    int sampled = 0;
+    for (int l = 0; l < line.legCount; ++l) {
+        const LeaderLeg &leg = line.legs[l];
+        const DiagramPixel s = leg.step();
+        for (int i = 3; i < leg.length() - 1; i += 4) {
+            const QPoint at = toWindow({leg.from.x + s.x * i, leg.from.y + s.y * i});
+            if (std::any_of(boxes.begin(), boxes.end(),
+                            [&](const QRect &b) { return b.adjusted(-2, -2, 2, 2).contains(at); }))
+                continue;
+            QVERIFY2(lineShowsAt(shot, at, leg.horizontal()),
+                     qPrintable(QStringLiteral("line hidden at %1,%2").arg(at.x()).arg(at.y())));
+            ++sampled;
+        }
+    }
+    QVERIFY(sampled > 0);
+}
+
+QTEST_MAIN(TestDiagramWindow)
+#include "tst_diagramwindow.moc"
