@@ -22,15 +22,19 @@ QColor toQColor(std::uint32_t rgb)
 
 namespace {
 
-// The first of `candidates` that is installed with Cyrillic letters. Qt 6.4 does not try a
-// list of families that name foundries in order, so the choice is made here, once per list.
+// The first of `candidates` that is installed with Cyrillic letters, as the font database
+// names it ("Family" or "Family [Foundry]"). Qt 6.4 does not try a list of families that name
+// foundries in order, so the choice is made here, once per list, by name only: asking
+// hasFamily() instead would run fontconfig's alias substitution for every candidate.
 QString firstInstalled(std::initializer_list<const char *> candidates)
 {
+    const QStringList installed = QFontDatabase::families(QFontDatabase::Cyrillic);
     for (const char *candidate : candidates) {
         const QString name = QString::fromLatin1(candidate);
-        if (QFontDatabase::hasFamily(name) &&
-            QFontDatabase::writingSystems(name).contains(QFontDatabase::Cyrillic))
-            return name;
+        const QString withFoundry = name.contains(u'[') ? name : name + QStringLiteral(" [");
+        for (const QString &family : installed)
+            if (family == name || family.startsWith(withFoundry))
+                return family;
     }
     return QString();
 }
@@ -56,10 +60,9 @@ QFont buttonFont()
     // (foundry unknown: "UKWN"), which it will; take the OpenType copy first. Without Z003, a
     // narrow bold italic serif keeps the captions within their buttons; DejaVu Serif, wide but
     // nearly always there, comes last.
-    static const QString family =
-        firstInstalled({"Monotype Corsiva", "Z003 [UKWN]", "Z003", "Liberation Serif",
-                        "Nimbus Roman [UKWN]", "Nimbus Roman", "DejaVu Serif Condensed",
-                        "DejaVu Serif"});
+    static const QString family = firstInstalled(
+        {"Monotype Corsiva", "Z003 [UKWN]", "Z003", "Liberation Serif", "Nimbus Roman [UKWN]",
+         "Nimbus Roman", "DejaVu Serif Condensed", "DejaVu Serif"});
     QFont font(family);
     font.setStyleHint(QFont::Serif);
     font.setPointSizeF(14.25);

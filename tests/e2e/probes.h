@@ -45,16 +45,16 @@ QPoint deviceCentre(const Control &c, qreal scale);
 QSize deviceSize(QSize size, qreal scale);
 
 // What the twenty part controls show; the frame and the overview buttons always show.
-struct Display
+struct View
 {
     bool names = false;
     std::array<bool, cell::CellPartCount> boxes{};
 
-    static Display start() { return {}; }
-    static Display everything();
-    Display withNames(bool shown) const;
-    Display withBox(const QString &boxName) const;     // that box alone
-    Display withAllBoxes(bool shown) const;
+    static View start() { return {}; }
+    static View everything();
+    View withNames(bool shown) const;
+    View withBox(const QString &boxName) const;     // that box alone
+    View withAllBoxes(bool shown) const;
     bool shows(const Control &c) const;
     QString describe() const;
 };
@@ -63,7 +63,7 @@ struct Display
 // colour does not spill past its edge; hidden controls leave the background, or over the frame
 // what `reference` (the start display, same size and scale; may be null) shows there; the rest
 // of the client is background; the frame's corners are white where nothing covers them.
-QStringList displayFaults(const QImage &shot, qreal scale, const Display &expected,
+QStringList displayFaults(const QImage &shot, qreal scale, const View &expected,
                           const QImage &reference);
 
 // Buttons whose rectangles differ between two shots.

@@ -233,12 +233,17 @@ void Program::key(const QString &keys) const
     m_x.mustRun(QStringLiteral("xdotool"), args);
 }
 
-void Program::resizeClient(QSize size) const
+void Program::resizeClient(QSize size, int slack) const
 {
     m_x.mustRun(QStringLiteral("xdotool"),
                 {QStringLiteral("windowsize"), m_window, QString::number(size.width()),
                  QString::number(size.height())});
-    if (!poll([&] { return clientSize() == size; }))
+    const auto near = [&] {
+        const QSize now = clientSize();
+        return qAbs(now.width() - size.width()) <= slack &&
+               qAbs(now.height() - size.height()) <= slack;
+    };
+    if (!poll(near))
         E2E_FAIL(QStringLiteral("the window did not take the size %1 x %2; it is %3 x %4")
                      .arg(size.width())
                      .arg(size.height())

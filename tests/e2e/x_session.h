@@ -76,7 +76,9 @@ public:
     QImage capture() const;
     void click(QPoint clientPos) const;
     void key(const QString &keys) const; // xdotool key names: "space", "Tab", "alt+F4"
-    void resizeClient(QSize size) const; // returns once the window has that size
+    // Returns once the window has that size, give or take `slack` px: with a fractional
+    // scale Qt rounds a size it is given to one it could have made itself.
+    void resizeClient(QSize size, int slack = 0) const;
     QString activeWindow() const;
     // Waits for the process to end; fails unless it ended by itself with status 0.
     void expectCleanExit();
