@@ -56,8 +56,8 @@ protected:
         if (child->parentWidget() != m_form || child->isWindow() || !m_form->isVisible())
             return false;
         // The AT-SPI bridge turns these two into children-changed:add and :remove.
-        QAccessibleEvent change(child, shown ? QAccessible::ObjectCreated
-                                             : QAccessible::ObjectDestroyed);
+        QAccessibleEvent change(child,
+                                shown ? QAccessible::ObjectCreated : QAccessible::ObjectDestroyed);
         QAccessible::updateAccessibility(&change);
         return false;
     }
@@ -74,8 +74,7 @@ public:
     explicit FormInterface(QWidget *form)
         : QAccessibleWidget(form, form->isWindow() ? QAccessible::Window : QAccessible::Client),
           m_watcher(form)
-    {
-    }
+    {}
 
     int childCount() const override { return int(readingOrder().size()); }
 
