@@ -95,6 +95,8 @@ void applyDescriptionBoxLook(QLabel *box, std::uint32_t colour)
     box->setTextFormat(Qt::PlainText);
     box->setWordWrap(true);
     box->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    // No padding inside the border: even one pixel would cost the mitochondria's box its
+    // last line.
     box->setIndent(0);
     box->setMargin(0);
     box->setTextInteractionFlags(Qt::NoTextInteraction);

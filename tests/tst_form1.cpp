@@ -238,7 +238,7 @@ void TestForm1::descriptionWordsFitTheirBoxes()
     // Text breaks only at spaces, so a word wider than its box would be cut at the right edge.
     for (QLabel *box : m_form->findChildren<QLabel *>()) {
         const QFontMetricsF metrics(box->font());
-        const qreal width = box->contentsRect().width();
+        const qreal width = box->contentsRect().width() - box->indent();
         for (const QString &word : box->text().split(u' ', Qt::SkipEmptyParts))
             QVERIFY2(metrics.horizontalAdvance(word) <= width,
                      qPrintable(box->objectName() + QStringLiteral(": ") + word));

@@ -1,7 +1,7 @@
 #pragma once
 
-// What the window should look like, taken from the program's own tables, and pixel probes that
-// compare a screenshot of the client area with it.
+// What the window should look like, with each control where the program's own tables place it,
+// and pixel probes that compare a screenshot of the client area with it.
 
 #include "cell_part_table.h"
 
@@ -30,7 +30,7 @@ struct Control
 {
     QString name;
     Kind kind;
-    int part; // table index; -1 for the frame and the overview buttons
+    int part;   // table index; -1 for the frame and the overview buttons
     QRect rect; // device-independent pixels
     QRgb colour;
     bool isButton() const { return kind == Kind::NameButton || kind == Kind::OverviewButton; }
@@ -38,6 +38,7 @@ struct Control
 
 const QList<Control> &controls();
 const Control &control(const QString &name);
+QString boxOf(const QString &nameButton); // the description box of that button's part
 
 // The rectangle a control covers on a screen with the given scale factor.
 QRect deviceRect(const QRect &rect, qreal scale);
@@ -53,7 +54,7 @@ struct View
     static View start() { return {}; }
     static View everything();
     View withNames(bool shown) const;
-    View withBox(const QString &boxName) const;     // that box alone
+    View withBox(const QString &boxName) const; // that box alone
     View withAllBoxes(bool shown) const;
     bool shows(const Control &c) const;
     QString describe() const;

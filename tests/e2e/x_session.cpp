@@ -11,8 +11,6 @@ namespace e2e {
 
 namespace {
 
-const QString Title = QStringLiteral("Строение клетки");
-
 // Repeats `attempt` until it returns true or the wait runs out.
 template <typename F> bool poll(F attempt)
 {
@@ -55,9 +53,9 @@ void ProcessKiller::operator()(QProcess *process) const
 QString XSession::missingTools()
 {
     const std::pair<const char *, const char *> tools[] = {
-        {"Xvfb", "xvfb"},       {"openbox", "openbox"},  {"xdotool", "xdotool"},
-        {"xprop", "x11-utils"}, {"xwininfo", "x11-utils"}, {"wmctrl", "wmctrl"},
-        {"import", "imagemagick"},
+        {"Xvfb", "xvfb"},          {"openbox", "openbox"},    {"xdotool", "xdotool"},
+        {"xprop", "x11-utils"},    {"xwininfo", "x11-utils"}, {"wmctrl", "wmctrl"},
+        {"import", "imagemagick"}, {"dbus-daemon", "dbus"},
     };
     QStringList missing;
     for (const auto &[tool, package] : tools)
@@ -72,17 +70,33 @@ void XSession::start()
         return E2E_FAIL(QStringLiteral("no temporary directory"));
     QDir(m_dir.path()).mkdir(QStringLiteral("runtime"));
     QFile::setPermissions(m_dir.filePath(QStringLiteral("runtime")),
-                          QFileDevice::ReadOwner | QFileDevice::WriteOwner |
-                              QFileDevice::ExeOwner);
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     QDir(m_dir.path()).mkdir(QStringLiteral("config"));
+
+    // A desktop has a session bus, and Qt talks to it; without one libdbus leaks on the way
+    // out, which a sanitizer build turns into a failed exit.
+    m_busDaemon.reset(new QProcess);
+    m_busDaemon->start(QStringLiteral("dbus-daemon"),
+                       {QStringLiteral("--session"), QStringLiteral("--nofork"),
+                        QStringLiteral("--print-address=1")});
+    QByteArray address;
+    poll([&] {
+        m_busDaemon->waitForReadyRead(100);
+        address += m_busDaemon->readAllStandardOutput();
+        return address.contains('\n') || m_busDaemon->state() == QProcess::NotRunning;
+    });
+    if (!address.contains('\n'))
+        return E2E_FAIL(QStringLiteral("dbus-daemon gave no address: ") +
+                        QString::fromLocal8Bit(m_busDaemon->readAllStandardError()));
+    m_bus = QString::fromLatin1(address.trimmed());
 
     // -displayfd 1: the server picks a free display and prints its number once it accepts
     // clients. Tall enough for the tallest window the tests make (1300 x 1362 at factor 2).
     m_server.reset(new QProcess);
-    m_server->start(QStringLiteral("Xvfb"), {QStringLiteral("-displayfd"), QStringLiteral("1"),
-                                            QStringLiteral("-screen"), QStringLiteral("0"),
-                                            QStringLiteral("1600x1440x24"),
-                                            QStringLiteral("-nolisten"), QStringLiteral("tcp")});
+    m_server->start(QStringLiteral("Xvfb"),
+                    {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
+                     QStringLiteral("0"), QStringLiteral("1600x1440x24"),
+                     QStringLiteral("-nolisten"), QStringLiteral("tcp")});
     QByteArray number;
     const bool ready = poll([&] {
         m_server->waitForReadyRead(100);
@@ -109,6 +123,7 @@ QProcessEnvironment XSession::clientEnvironment() const
     for (const char *name : {"XAUTHORITY", "WAYLAND_DISPLAY", "SESSION_MANAGER"})
         env.remove(QString::fromLatin1(name));
     env.insert(QStringLiteral("DISPLAY"), m_display);
+    env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), m_bus);
     env.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_dir.filePath(QStringLiteral("runtime")));
     // openbox then reads only the system-wide configuration, with its Alt+F4 binding.
     env.insert(QStringLiteral("XDG_CONFIG_HOME"), m_dir.filePath(QStringLiteral("config")));
@@ -117,15 +132,20 @@ QProcessEnvironment XSession::clientEnvironment() const
     return env;
 }
 
-ToolRun XSession::run(const QString &tool, const QStringList &args) const
+ToolRun XSession::run(const QString &tool, const QStringList &args, int timeoutMs) const
 {
     QProcess process;
     process.setProcessEnvironment(clientEnvironment());
     process.start(tool, args);
     ToolRun result;
-    if (!process.waitForFinished(WaitMs))
+    if (!process.waitForFinished(timeoutMs)) {
+        process.kill();
+        process.waitForFinished();
+        result.err = "did not finish";
         return result;
+    }
     result.out = process.readAllStandardOutput();
+    result.err = process.readAllStandardError();
     result.ok = process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
     return result;
 }
@@ -161,17 +181,17 @@ void Program::start(const QProcessEnvironment &extraEnvironment)
     const bool found = poll([&] {
         if (m_process->state() == QProcess::NotRunning)
             return true;
-        const ToolRun search =
-            m_x.run(QStringLiteral("xdotool"), {QStringLiteral("search"),
-                                                QStringLiteral("--onlyvisible"),
-                                                QStringLiteral("--name"), u'^' + Title + u'$'});
+        const ToolRun search = m_x.run(QStringLiteral("xdotool"),
+                                       {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                                        QStringLiteral("--name"), u'^' + WindowTitle + u'$'});
         for (const QByteArray &id : search.out.split('\n')) {
             if (id.isEmpty())
                 continue;
-            const QByteArray pid = m_x.run(QStringLiteral("xprop"),
-                                           {QStringLiteral("-id"), QString::fromLatin1(id),
-                                            QStringLiteral("-notype"), QStringLiteral("_NET_WM_PID")})
-                                       .out;
+            const QByteArray pid =
+                m_x.run(QStringLiteral("xprop"),
+                        {QStringLiteral("-id"), QString::fromLatin1(id), QStringLiteral("-notype"),
+                         QStringLiteral("_NET_WM_PID")})
+                    .out;
             if (pid.trimmed().endsWith(" " + wantedPid.toLatin1())) {
                 m_window = QString::fromLatin1(id);
                 return true;
@@ -183,12 +203,8 @@ void Program::start(const QProcessEnvironment &extraEnvironment)
         return E2E_FAIL(QStringLiteral("the program ended at start: ") +
                         QString::fromLocal8Bit(m_process->readAll()));
     if (!found)
-        return E2E_FAIL(QStringLiteral("no window titled «%1» with the program's pid").arg(Title));
-}
-
-qint64 Program::pid() const
-{
-    return m_process ? m_process->processId() : 0;
+        return E2E_FAIL(
+            QStringLiteral("no window titled «%1» with the program's pid").arg(WindowTitle));
 }
 
 QSize Program::clientSize() const
@@ -204,15 +220,17 @@ QSize Program::clientSize() const
     return {w.captured(1).toInt(), h.captured(1).toInt()};
 }
 
-QImage Program::capture() const
+QImage Program::capture(QString *why) const
 {
     // The client window alone: no frame, title bar or desktop.
-    const QByteArray png = m_x.mustRun(
+    const ToolRun run = m_x.run(
         QStringLiteral("import"),
-        {QStringLiteral("-silent"), QStringLiteral("-window"), m_window, QStringLiteral("png:-")});
-    QImage image = QImage::fromData(png, "PNG");
+        {QStringLiteral("-silent"), QStringLiteral("-window"), m_window, QStringLiteral("png:-")},
+        5000);
+    const QImage image = run.ok ? QImage::fromData(run.out, "PNG") : QImage();
     if (image.isNull()) {
-        E2E_FAIL(QStringLiteral("import gave no image of window ") + m_window);
+        *why = QStringLiteral("import gave no image of window %1: %2")
+                   .arg(m_window, QString::fromLocal8Bit(run.err.trimmed()));
         return {};
     }
     return image.convertToFormat(QImage::Format_RGB32);
@@ -263,11 +281,16 @@ void Program::expectCleanExit()
         return E2E_FAIL(QStringLiteral("the program is still running %1 s after the window "
                                        "manager closed its window")
                             .arg(WaitMs / 1000));
+    const QString output = QString::fromLocal8Bit(m_process->readAll());
     if (m_process->exitStatus() != QProcess::NormalExit || m_process->exitCode() != 0)
-        E2E_FAIL(QStringLiteral("the program ended with %1 %2: %3")
-                     .arg(m_process->exitStatus() == QProcess::NormalExit ? "status" : "signal")
-                     .arg(m_process->exitCode())
-                     .arg(QString::fromLocal8Bit(m_process->readAll())));
+        return E2E_FAIL(
+            QStringLiteral("the program ended with %1 %2: %3")
+                .arg(m_process->exitStatus() == QProcess::NormalExit ? "status" : "signal")
+                .arg(m_process->exitCode())
+                .arg(output));
+    // It has nothing to say: any message is a warning, such as a resource or font not found.
+    if (!output.isEmpty())
+        E2E_FAIL(QStringLiteral("the program printed: ") + output);
 }
 
 } // namespace e2e

@@ -21,6 +21,8 @@
 
 namespace e2e {
 
+inline const QString WindowTitle = QStringLiteral("Строение клетки");
+
 // Generous: only ever a limit on waiting, never a measure of speed.
 inline constexpr int WaitMs = 15000;
 
@@ -38,6 +40,7 @@ struct ToolRun
 {
     bool ok = false; // started, finished, exit code 0
     QByteArray out;
+    QByteArray err;
 };
 
 class XSession
@@ -46,17 +49,18 @@ public:
     // The tools the tests run, each with the Debian package that has it.
     static QString missingTools();
 
-    void start(); // Xvfb on a display it picks itself, then openbox
+    // A session bus, Xvfb on a display it picks itself, then openbox.
+    void start();
     QProcessEnvironment clientEnvironment() const;
-    ToolRun run(const QString &tool, const QStringList &args) const;
+    ToolRun run(const QString &tool, const QStringList &args, int timeoutMs = WaitMs) const;
     // Same, failing the test when the tool does not succeed.
     QByteArray mustRun(const QString &tool, const QStringList &args) const;
-    const QString &display() const { return m_display; }
-    QString scratchPath(const QString &name) const { return m_dir.filePath(name); }
 
 private:
     QTemporaryDir m_dir;
     QString m_display;
+    QString m_bus;
+    Child m_busDaemon;
     Child m_server;
     Child m_windowManager;
 };
@@ -70,17 +74,17 @@ public:
     // Starts the program with `extraEnvironment` added and waits for its window to be mapped.
     void start(const QProcessEnvironment &extraEnvironment = {});
     const QString &window() const { return m_window; }
-    qint64 pid() const;
 
     QSize clientSize() const;
-    QImage capture() const;
+    // The client area; null when import fails, which it now and then does: poll instead.
+    QImage capture(QString *why) const;
     void click(QPoint clientPos) const;
     void key(const QString &keys) const; // xdotool key names: "space", "Tab", "alt+F4"
     // Returns once the window has that size, give or take `slack` px: with a fractional
     // scale Qt rounds a size it is given to one it could have made itself.
     void resizeClient(QSize size, int slack = 0) const;
     QString activeWindow() const;
-    // Waits for the process to end; fails unless it ended by itself with status 0.
+    // Waits for the process to end; fails unless it ended by itself with status 0, silently.
     void expectCleanExit();
 
 private:

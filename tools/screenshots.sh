@@ -1,0 +1,116 @@
+#!/usr/bin/env bash
+# Regenerates the README's screenshots in docs/ from the built program, on a private X server
+# (Xvfb with openbox) that it starts and stops itself:
+#   docs/start.png    the start display
+#   docs/names.png    after «Названия частей клетки: показать»
+#   docs/all.png      after «Показать все», the window made tall enough (client 650 x 681)
+#   docs/scale-2.png  the names and the nucleus's box at QT_SCALE_FACTOR=2
+# Usage: tools/screenshots.sh [program]   (default: build/cell-structure)
+# Needs the packages under "tests that drive the real program" in tools/debian-packages.txt.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+program=$(realpath "${1:-build/cell-structure}")
+[ -x "$program" ] || { echo "no program at $program: build it first" >&2; exit 1; }
+for tool in Xvfb openbox xdotool xwininfo wmctrl import convert; do
+    command -v "$tool" >/dev/null || { echo "missing $tool: see tools/debian-packages.txt" >&2; exit 1; }
+done
+
+title='Строение клетки'
+work=$(mktemp -d)
+pids=()
+cleanup() {
+    local pid
+    for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+    for pid in "${pids[@]}"; do wait "$pid" 2>/dev/null || true; done
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+# Waits, up to 15 s, for a command to succeed.
+wait_for() {
+    local tries=0
+    until "$@" >/dev/null 2>&1; do
+        tries=$((tries + 1))
+        [ "$tries" -lt 300 ] || { echo "gave up waiting for: $*" >&2; exit 1; }
+        sleep 0.05
+    done
+}
+
+# The server picks a free display and writes its number to fd 3 once it takes clients.
+Xvfb -displayfd 3 -screen 0 1600x1440x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
+pids+=($!)
+wait_for test -s "$work/display"
+export DISPLAY=":$(head -n1 "$work/display")"
+mkdir -m 700 "$work/runtime"
+export XDG_RUNTIME_DIR="$work/runtime" XDG_CONFIG_HOME="$work/config" LC_ALL=C.UTF-8
+unset XAUTHORITY WAYLAND_DISPLAY SESSION_MANAGER QT_SCALE_FACTOR QT_SCREEN_SCALE_FACTORS \
+    QT_FONT_DPI QT_ENABLE_HIGHDPI_SCALING QT_STYLE_OVERRIDE QT_QPA_PLATFORMTHEME
+openbox --sm-disable >"$work/openbox.log" 2>&1 &
+pids+=($!)
+wait_for wmctrl -m
+
+window=
+# Starts the program with the given environment and finds its window by title and pid.
+start_program() {
+    env QT_QPA_PLATFORM=xcb "$@" "$program" >"$work/program.log" 2>&1 &
+    app=$!
+    pids+=("$app")
+    wait_for xdotool search --onlyvisible --pid "$app" --name "^$title\$"
+    window=$(xdotool search --onlyvisible --pid "$app" --name "^$title\$" | head -n1)
+}
+
+# Leaves the client area in $work/$1.ppm once two captures a moment apart agree and, when $2
+# names an earlier capture, differ from it: the keys sent before have had their effect.
+settle() {
+    local tries=0 before=${2:+$work/$2.ppm}
+    import -silent -window "$window" "$work/a.ppm"
+    while :; do
+        sleep 0.2
+        import -silent -window "$window" "$work/b.ppm"
+        if cmp -s "$work/a.ppm" "$work/b.ppm" &&
+            ! { [ -n "$before" ] && cmp -s "$before" "$work/b.ppm"; }; then
+            break
+        fi
+        mv "$work/b.ppm" "$work/a.ppm"
+        tries=$((tries + 1))
+        [ "$tries" -lt 75 ] || { echo "the window did not settle for $1" >&2; exit 1; }
+    done
+    mv "$work/b.ppm" "$work/$1.ppm"
+}
+
+# The same, kept as docs/$1.png.
+shoot() {
+    settle "$@"
+    mkdir -p docs
+    convert "$work/$1.ppm" -strip -define png:exclude-chunks=date,time "docs/$1.png"
+    echo "docs/$1.png: $(identify -format '%w x %h' "docs/$1.png")"
+}
+
+# Keys go to the focused button, so no control's position is needed here: at start the focus
+# is on «Названия частей клетки: показать», five Tabs on reach «Показать все», fifteen «Ядро».
+keys() {
+    wait_for sh -c "[ \"\$(xdotool getactivewindow)\" = $window ]"
+    xdotool key "$@"
+}
+tabs() {
+    local n=$1 list=()
+    while [ "$n" -gt 0 ]; do list+=(Tab); n=$((n - 1)); done
+    echo "${list[@]}"
+}
+
+start_program
+shoot start
+keys space
+shoot names start
+xdotool windowsize "$window" 650 681
+wait_for sh -c "xwininfo -id $window | grep -q 'Height: 681'"
+settle tall-names names
+keys $(tabs 5) space
+shoot all tall-names
+kill "$app"
+
+start_program QT_SCALE_FACTOR=2
+settle scaled-start
+keys space $(tabs 15) space
+shoot scale-2 scaled-start
