@@ -269,15 +269,34 @@ void TestEndToEnd::closing_data()
     QTest::addColumn<View>("shown");
     QTest::addColumn<bool>("altF4"); // else wmctrl -c
 
-    const QStringList none;
-    QTest::newRow("start, Alt+F4") << none << View::start() << true;
-    QTest::newRow("start, wmctrl") << none << View::start() << false;
-    QTest::newRow("names, Alt+F4") << QStringList{"Command11"} << names() << true;
-    QTest::newRow("names and one box, wmctrl")
-        << QStringList{"Command11", "Command3"} << names().withBox(QStringLiteral("Label10"))
-        << false;
-    QTest::newRow("all boxes, no names, wmctrl")
-        << QStringList{"Command14"} << View::start().withAllBoxes(true) << false;
+    // Every one of the 24 display states: names hidden or shown, times no box, all boxes or
+    // the box of one part; closed alternately by Alt+F4 and by wmctrl.
+    bool altF4 = true;
+    for (bool namesShown : {false, true}) {
+        const View base = View::start().withNames(namesShown);
+        const QStringList hideNamesAgain =
+            namesShown ? QStringList{} : QStringList{QStringLiteral("Command12")};
+        auto row = [&](const QString &boxes, const QStringList &clicks, const View &view) {
+            QTest::addRow("names %s, %s, %s", namesShown ? "shown" : "hidden", qPrintable(boxes),
+                          altF4 ? "Alt+F4" : "wmctrl")
+                << clicks << view << altF4;
+            altF4 = !altF4;
+        };
+        row(QStringLiteral("no box"),
+            namesShown ? QStringList{QStringLiteral("Command11")} : QStringList{}, base);
+        row(QStringLiteral("all boxes"),
+            (namesShown ? QStringList{QStringLiteral("Command11")} : QStringList{}) +
+                QStringList{QStringLiteral("Command14")},
+            base.withAllBoxes(true));
+        for (const cell::CellPart &part : cell::CellPartTable) {
+            const QString button =
+                QString::fromLatin1(part.nameButton.data(), qsizetype(part.nameButton.size()));
+            const QString box = QString::fromLatin1(part.descriptionBox.data(),
+                                                    qsizetype(part.descriptionBox.size()));
+            row(box, QStringList{QStringLiteral("Command11"), button} + hideNamesAgain,
+                base.withBox(box));
+        }
+    }
 }
 
 void TestEndToEnd::closing()
