@@ -3,6 +3,7 @@
 #include "cell_part_table.h"
 #include "form1.h"
 #include "picture_frame.h"
+#include "text.h"
 
 #include <QAccessible>
 #include <QAccessibleWidget>
@@ -15,11 +16,6 @@
 namespace cell {
 
 namespace {
-
-QString toQString(std::string_view ascii)
-{
-    return QString::fromLatin1(ascii.data(), qsizetype(ascii.size()));
-}
 
 // Tells assistive tools when a child of the window joins or leaves its accessible children.
 // Qt itself only reports the child's own "showing" state; a client that keeps the window's

@@ -6,6 +6,7 @@
 
 #include "caption_button.h"
 #include "picture_frame.h"
+#include "text.h"
 
 #include <QIcon>
 #include <QLabel>
@@ -33,16 +34,6 @@ constexpr std::array<std::string_view, ButtonCount> FocusOrder{
     "Command8",  "Command9",  "Command10", "Command1",  "Command11", "Command12",
     "Command13", "Command14", "Command15", "Command16",
 };
-
-QString toQString(std::string_view ascii)
-{
-    return QString::fromLatin1(ascii.data(), qsizetype(ascii.size()));
-}
-
-QString toQString(std::u16string_view text)
-{
-    return QString(reinterpret_cast<const QChar *>(text.data()), qsizetype(text.size()));
-}
 
 } // namespace
 
