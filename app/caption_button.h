@@ -1,6 +1,9 @@
 #pragma once
 
 #include <QPushButton>
+#include <QStringList>
+
+class QTextLayout;
 
 namespace cell {
 
@@ -12,8 +15,18 @@ class CaptionButton : public QPushButton
 public:
     explicit CaptionButton(const QString &caption, QWidget *parent = nullptr);
 
+    // The lines `caption` is shown in on a button whose caption area is `width` wide.
+    static QStringList captionLines(const QString &caption, const QFont &font, qreal width);
+    // The lines this button shows, and the area they are centred in.
+    QStringList captionLines() const;
+    QRectF captionArea() const;
+
 protected:
     void paintEvent(QPaintEvent *event) override;
+
+private:
+    // Breaks the layout's text into lines of `width`, stacked from y = 0; returns their height.
+    static qreal layOutLines(QTextLayout &layout, qreal width);
 };
 
 } // namespace cell

@@ -1,3 +1,4 @@
+#include "caption_button.h"
 #include "form1.h"
 
 #include <QFontDatabase>
@@ -8,7 +9,6 @@
 #include <QRawFont>
 #include <QRegularExpression>
 #include <QTest>
-#include <QTextLayout>
 
 using namespace cell;
 
@@ -213,24 +213,20 @@ void TestForm1::buttonFont()
 
 void TestForm1::captionsFitTheirButtons()
 {
-    for (QPushButton *button : m_form->findChildren<QPushButton *>()) {
-        // Room inside the 2-px raised edge on each side.
-        const qreal width = button->width() - 4;
-        QTextLayout layout(button->text(), button->font());
-        QTextOption option(Qt::AlignHCenter);
-        option.setWrapMode(QTextOption::WordWrap);
-        layout.setTextOption(option);
-        layout.beginLayout();
-        int lines = 0;
-        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
-            line.setLineWidth(width);
-            QVERIFY2(line.naturalTextWidth() <= width, qPrintable(button->text()));
-            ++lines;
-        }
-        layout.endLayout();
+    for (auto *button : m_form->findChildren<CaptionButton *>()) {
+        // The lines the button itself breaks its caption into, each within the room inside
+        // the raised edge.
+        const qreal width = button->captionArea().width();
+        const QFontMetricsF metrics(button->font());
+        const QStringList lines = button->captionLines();
+        QVERIFY2(!lines.isEmpty(), qPrintable(button->text()));
+        for (const QString &line : lines)
+            QVERIFY2(metrics.horizontalAdvance(line) <= width, qPrintable(line));
+        QCOMPARE(lines.join(u' '), button->text().simplified());
         // Two lines is all the height of a button holds.
-        QVERIFY2(lines <= 2, qPrintable(button->text()));
+        QVERIFY2(lines.size() <= 2, qPrintable(button->text()));
     }
+    QCOMPARE(m_form->findChildren<CaptionButton *>().size(), 16);
 }
 
 void TestForm1::descriptionWordsFitTheirBoxes()

@@ -345,6 +345,16 @@ void TestEndToEnd::allShownAt(qreal scale, const QProcessEnvironment &env,
     E2E_DO(shot = waitForDisplay(program, QStringLiteral("after Command16"), View::everything(), {},
                                  scale));
 
+    // Every button shows its caption: ink at least a small letter high and a short word wide.
+    QStringList blank;
+    for (const Control &c : controls()) {
+        const QSize size = c.isButton() ? captionInk(shot, scale, c) : QSize();
+        if (c.isButton() && (size.height() < 10 * scale || size.width() < 20 * scale))
+            blank
+                << QStringLiteral("%1 (%2 x %3)").arg(c.name).arg(size.width()).arg(size.height());
+    }
+    QVERIFY2(blank.isEmpty(),
+             qPrintable(QStringLiteral("no caption on ") + blank.join(QStringLiteral(", "))));
     const QStringList cut = captionsOverTheirSides(shot, scale);
     QVERIFY2(cut.isEmpty(), qPrintable(QStringLiteral("caption ink on the side bevels of ") +
                                        cut.join(QStringLiteral(", "))));
