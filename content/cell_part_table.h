@@ -36,7 +36,9 @@ struct CellPart
     TwipRect descriptionBoxRect;
 };
 
-// The lesson's content, in table order Command1 ... Command10.
+// The lesson's content, in table order Command1 ... Command10. The texts are the lesson's own,
+// letter for letter, also where they look misspelt («Эндомплазматический», «отделяющее»,
+// «Надежный», «из нее»; «органэлл» on the overview buttons): do not correct them.
 inline constexpr std::array<CellPart, CellPartCount> CellPartTable{{
     {CellPartKey::Nucleus,
      "Command1",
