@@ -1,12 +1,11 @@
 // How often the window is painted per click, and how long a click takes to reach the screen.
 //   bench-commands [rounds]     platform from QT_QPA_PLATFORM (offscreen, or xcb under Xvfb)
-// Every paint pass of the window (one flush of its backing store) starts with an update
-// request to the window; a request after which some widget of it paints is one pass. On the
-// release of the mouse
-// button Qt first repaints the button in its released look, then emits clicked(), which runs
-// the command: from clicked() on there must be exactly one pass, with all of the command's
-// changes (none when the click changes nothing). Times run from the release.
+// Paint passes are counted as tests/paint_passes.h says. On the release of the mouse button
+// Qt first repaints the button in its released look, then emits clicked(), which runs the
+// command: from clicked() on there must be exactly one pass, with all of the command's changes
+// (none when the click changes nothing). Times run from the release.
 #include "form1.h"
+#include "paint_passes.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -19,37 +18,25 @@
 
 namespace {
 
-class PaintWatcher : public QObject
+class PaintWatcher : public PaintPassCounter
 {
 public:
-    explicit PaintWatcher(QWidget *window) : m_window(window)
+    explicit PaintWatcher(QWidget *window) : PaintPassCounter(window), m_window(window)
     {
-        qApp->installEventFilter(this);
         // Connected after the window's own connections, so this runs once the command has.
         for (QPushButton *button : window->findChildren<QPushButton *>())
             connect(button, &QPushButton::clicked, this, [this] {
                 passes = 0;
                 sawStaleState = false;
             });
-    }
-
-    int passes = 0;             // paint passes of the window
-    bool sawStaleState = false; // a pass while the visibility was not yet the final one
-    QStringList expectedShown;
-
-    bool eventFilter(QObject *object, QEvent *event) override
-    {
-        if (object == m_window && event->type() == QEvent::UpdateRequest) {
-            m_requestPending = true;
-        } else if (event->type() == QEvent::Paint && m_requestPending && object->isWidgetType() &&
-                   (object == m_window || m_window->isAncestorOf(static_cast<QWidget *>(object)))) {
-            m_requestPending = false;
-            ++passes;
+        onPass = [this] {
             if (!expectedShown.isEmpty() && shownNow() != expectedShown)
                 sawStaleState = true;
-        }
-        return false;
+        };
     }
+
+    bool sawStaleState = false; // a pass while the visibility was not yet the final one
+    QStringList expectedShown;
 
     QStringList shownNow() const
     {
@@ -79,7 +66,6 @@ public:
 
 private:
     QWidget *m_window;
-    bool m_requestPending = false;
 };
 
 double median(std::vector<double> v)
