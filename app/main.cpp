@@ -10,5 +10,7 @@ int main(int argc, char *argv[])
 
     cell::Form1 window;
     window.show();
+    // Asked for, not left to the window manager: keys reach the window from the start.
+    window.activateWindow();
     return app.exec();
 }

@@ -38,6 +38,7 @@ private slots:
     void initTestCase();
 
     void startDisplay();
+    void activatesItself();
     void resizing();
     void mouseWalk();
     void keyboardOnly();
@@ -125,6 +126,18 @@ void TestEndToEnd::startDisplay()
     QTRY_COMPARE_WITH_TIMEOUT(program.activeWindow(), program.window(), WaitMs);
 
     E2E_DO(waitForDisplay(program, QStringLiteral("at start"), View::start()));
+}
+
+void TestEndToEnd::activatesItself()
+{
+    // Under a window manager that gives a new window no focus, the program asks for it itself.
+    XSession x;
+    E2E_DO(x.start(XSession::NewWindows::Unfocused));
+    Program program(x);
+    E2E_DO(program.start());
+    QTRY_COMPARE_WITH_TIMEOUT(program.activeWindow(), program.window(), WaitMs);
+    E2E_DO(program.key(QStringLiteral("space")));
+    E2E_DO(waitForDisplay(program, QStringLiteral("Space at start"), names()));
 }
 
 void TestEndToEnd::resizing()

@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTest>
@@ -64,7 +65,7 @@ QString XSession::missingTools()
     return missing.join(QStringLiteral(", "));
 }
 
-void XSession::start()
+void XSession::start(NewWindows newWindows)
 {
     if (!m_dir.isValid())
         return E2E_FAIL(QStringLiteral("no temporary directory"));
@@ -112,7 +113,19 @@ void XSession::start()
     m_windowManager->setProcessEnvironment(clientEnvironment());
     m_windowManager->setProcessChannelMode(QProcess::ForwardedErrorChannel);
     m_windowManager->setStandardOutputFile(QProcess::nullDevice());
-    m_windowManager->start(QStringLiteral("openbox"), {QStringLiteral("--sm-disable")});
+    QStringList wmArguments{QStringLiteral("--sm-disable")};
+    if (newWindows == NewWindows::Unfocused) {
+        QFile installed(QStringLiteral("/etc/xdg/openbox/rc.xml"));
+        QFile config(m_dir.filePath(QStringLiteral("rc.xml")));
+        if (!installed.open(QIODevice::ReadOnly) || !config.open(QIODevice::WriteOnly))
+            return E2E_FAIL(QStringLiteral("cannot write an openbox configuration"));
+        QByteArray rc = installed.readAll();
+        if (!rc.contains("<focusNew>yes</focusNew>"))
+            return E2E_FAIL(QStringLiteral("openbox's rc.xml has no <focusNew>yes</focusNew>"));
+        config.write(rc.replace("<focusNew>yes</focusNew>", "<focusNew>no</focusNew>"));
+        wmArguments << QStringLiteral("--config-file") << config.fileName();
+    }
+    m_windowManager->start(QStringLiteral("openbox"), wmArguments);
     if (!poll([&] { return run(QStringLiteral("wmctrl"), {QStringLiteral("-m")}).ok; }))
         return E2E_FAIL(QStringLiteral("openbox did not come up on ") + m_display);
 }

@@ -49,8 +49,13 @@ public:
     // The tools the tests run, each with the Debian package that has it.
     static QString missingTools();
 
+    enum class NewWindows
+    {
+        Focused,  // openbox as installed: it activates every new window
+        Unfocused // the window manager leaves activation to the program
+    };
     // A session bus, Xvfb on a display it picks itself, then openbox.
-    void start();
+    void start(NewWindows newWindows = NewWindows::Focused);
     QProcessEnvironment clientEnvironment() const;
     ToolRun run(const QString &tool, const QStringList &args, int timeoutMs = WaitMs) const;
     // Same, failing the test when the tool does not succeed.
