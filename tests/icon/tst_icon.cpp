@@ -71,6 +71,39 @@ void addIcoRows()
     QTest::newRow("16x16, 16 colours") << 2 << 16 << 4;
 }
 
+// Largest difference of any channel, alpha included, that two encodings of one drawing may
+// show in a pixel.
+constexpr int PixelTolerance = 16;
+
+// Empty when both images show the same pixels within the tolerance; else the first that differs.
+QString pixelDifference(const QImage &fresh, const QImage &committed)
+{
+    if (fresh.size() != committed.size())
+        return QStringLiteral("%1 x %2 against %3 x %4")
+            .arg(fresh.width())
+            .arg(fresh.height())
+            .arg(committed.width())
+            .arg(committed.height());
+    const QImage a = fresh.convertToFormat(QImage::Format_ARGB32);
+    const QImage b = committed.convertToFormat(QImage::Format_ARGB32);
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x) {
+            const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
+            const int d =
+                std::max({std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),
+                          std::abs(qBlue(p) - qBlue(q)), std::abs(qAlpha(p) - qAlpha(q))});
+            if (d > PixelTolerance)
+                return QStringLiteral("%1 x %2 image, pixel (%3, %4) is #%5, committed #%6")
+                    .arg(a.width())
+                    .arg(a.height())
+                    .arg(x)
+                    .arg(y)
+                    .arg(p, 8, 16, QChar(u'0'))
+                    .arg(q, 8, 16, QChar(u'0'));
+        }
+    return {};
+}
+
 } // namespace
 
 class TestIcon : public QObject
@@ -257,11 +290,27 @@ void TestIcon::toolReproducesCommittedFiles()
     written.sort();
     QCOMPARE(written, expected);
 
+    // The raster files are compared as decoded pixels: another zlib or Qt may encode or
+    // antialias the same drawing a little differently, while a change of the drawing's figures
+    // moves whole edges. The SVG is text the tool writes itself, so it must match exactly.
     for (const QString &file : written) {
-        const QByteArray fresh = readAll(out.filePath(file));
-        QVERIFY(!fresh.isEmpty());
-        QVERIFY2(fresh == readAll(assetsDir + QLatin1Char('/') + file),
-                 qPrintable(file + QStringLiteral(" is stale: build the regenerate-icons target")));
+        const QString committed = assetsDir + QLatin1Char('/') + file;
+        const QString stale = file + QStringLiteral(" is stale: build the regenerate-icons target");
+        if (file.endsWith(QLatin1String(".svg"))) {
+            const QByteArray fresh = readAll(out.filePath(file));
+            QVERIFY(!fresh.isEmpty());
+            QVERIFY2(fresh == readAll(committed), qPrintable(stale));
+            continue;
+        }
+        QImageReader freshReader(out.filePath(file)), committedReader(committed);
+        QCOMPARE(freshReader.imageCount(), committedReader.imageCount());
+        do {
+            const QImage fresh = freshReader.read();
+            const QImage old = committedReader.read();
+            QVERIFY2(!fresh.isNull() && !old.isNull(), qPrintable(file));
+            const QString difference = pixelDifference(fresh, old);
+            QVERIFY2(difference.isEmpty(), qPrintable(stale + QStringLiteral(": ") + difference));
+        } while (freshReader.jumpToNextImage() && committedReader.jumpToNextImage());
     }
 }
 
