@@ -96,12 +96,17 @@ grep -q "<launchable type=\"desktop-id\">$app_id.desktop</launchable>" "$metainf
     fail "metainfo does not launch $app_id.desktop"
 grep -q "<release version=\"$version\"" "$metainfo" || fail "metainfo has no release $version"
 
+pack() { # generator, expected package file
+    local dir
+    dir=$(dirname "$2")
+    (cd "$work" && "$cpack" -G "$1" --config "$build/CPackConfig.cmake" -B "$dir") \
+        >"$work/cpack-$1.log" 2>&1 || { cat "$work/cpack-$1.log" >&2; exit 1; }
+    [ -f "$2" ] || { fail "no $(basename "$2"); made: $(ls "$dir")"; exit 1; }
+}
+
 # --- cpack -G DEB ----------------------------------------------------------------------------
-arch=$(dpkg --print-architecture)
-deb=$work/deb/cell-structure_${version}_$arch.deb
-(cd "$work" && "$cpack" -G DEB --config "$build/CPackConfig.cmake" -B "$work/deb") \
-    >"$work/cpack.log" 2>&1 || { cat "$work/cpack.log" >&2; exit 1; }
-[ -f "$deb" ] || { fail "no $(basename "$deb"); made: $(ls "$work/deb")"; exit 1; }
+deb=$work/deb/cell-structure_${version}_$(dpkg --print-architecture).deb
+pack DEB "$deb"
 
 field() { dpkg-deb -f "$deb" "$1"; }
 [ "$(field Package)" = cell-structure ] || fail "Package is '$(field Package)'"
@@ -154,9 +159,7 @@ fi
 
 # --- cpack -G RPM ----------------------------------------------------------------------------
 rpm=$work/rpm/cell-structure-$version-1.$(uname -m).rpm
-(cd "$work" && "$cpack" -G RPM --config "$build/CPackConfig.cmake" -B "$work/rpm") \
-    >"$work/cpack-rpm.log" 2>&1 || { cat "$work/cpack-rpm.log" >&2; exit 1; }
-[ -f "$rpm" ] || { fail "no $(basename "$rpm"); made: $(ls "$work/rpm")"; exit 1; }
+pack RPM "$rpm"
 
 tag() { rpm -qp --qf "%{$1}" "$rpm"; }
 for pair in NAME=cell-structure VERSION=$version RELEASE=1 LICENSE=MIT \
