@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs an already-built tree into a scratch prefix, validates the desktop entry and the
-# metainfo, packs and inspects the .deb, and starts the installed program.
+# metainfo, packs the .deb and the RPM, runs their checkers (lintian, rpmlint), installs and
+# removes the .deb in a scratch root, and starts the installed program.
 # Usage: check_packaging.sh BUILD_DIR SOURCE_DIR CMAKE CPACK
 set -euo pipefail
 
@@ -35,6 +36,9 @@ expected_files() {
         echo share/applications/$app_id.desktop
         echo share/metainfo/$app_id.metainfo.xml
         echo share/doc/cell-structure/copyright
+        echo share/doc/cell-structure/changelog.gz
+        echo share/man/man1/cell-structure.1.gz
+        echo share/man/ru/man1/cell-structure.1.gz
         echo share/icons/hicolor/scalable/apps/$app_id.svg
         for n in 16 32 48 64 128 256; do
             echo share/icons/hicolor/${n}x$n/apps/$app_id.png
@@ -50,9 +54,13 @@ compare_file_list() { # what; the actual list on stdin, never through a pipe (a 
     fi
 }
 
-# The program must not remember where it was built: no run path, no build or source path.
+# The program must not remember where it was built: no run path, no build or source path; and
+# it goes to users stripped.
 check_binary() { # what, path
     local runpath
+    if readelf -S "$2" | grep -qF .symtab; then
+        fail "$1 is not stripped"
+    fi
     runpath=$(readelf -d "$2" | grep -E '\((RPATH|RUNPATH)\)' || true)
     [ -z "$runpath" ] || fail "$1 has a run path: $runpath"
     if strings -a "$2" | grep -F -e "$build" -e "$source" >&2; then
@@ -70,8 +78,8 @@ check_binary "installed binary" "$prefix/bin/cell-structure"
 desktop=$prefix/share/applications/$app_id.desktop
 metainfo=$prefix/share/metainfo/$app_id.metainfo.xml
 
-# Hints are advice on menu placement; warnings and errors are faults.
-if ! out=$(desktop-file-validate "$desktop" 2>&1) || grep -v ': hint: ' <<<"$out" | grep -q .; then
+# Even a hint is a fault: two main categories put the entry in two menus.
+if ! out=$(desktop-file-validate "$desktop" 2>&1) || [ -n "$out" ]; then
     fail "desktop-file-validate:"
     echo "$out" >&2
 fi
@@ -88,12 +96,17 @@ grep -q "<launchable type=\"desktop-id\">$app_id.desktop</launchable>" "$metainf
     fail "metainfo does not launch $app_id.desktop"
 grep -q "<release version=\"$version\"" "$metainfo" || fail "metainfo has no release $version"
 
+pack() { # generator, expected package file
+    local dir
+    dir=$(dirname "$2")
+    (cd "$work" && "$cpack" -G "$1" --config "$build/CPackConfig.cmake" -B "$dir") \
+        >"$work/cpack-$1.log" 2>&1 || { cat "$work/cpack-$1.log" >&2; exit 1; }
+    [ -f "$2" ] || { fail "no $(basename "$2"); made: $(ls "$dir")"; exit 1; }
+}
+
 # --- cpack -G DEB ----------------------------------------------------------------------------
-arch=$(dpkg --print-architecture)
-deb=$work/deb/cell-structure_${version}_$arch.deb
-(cd "$work" && "$cpack" -G DEB --config "$build/CPackConfig.cmake" -B "$work/deb") \
-    >"$work/cpack.log" 2>&1 || { cat "$work/cpack.log" >&2; exit 1; }
-[ -f "$deb" ] || { fail "no $(basename "$deb"); made: $(ls "$work/deb")"; exit 1; }
+deb=$work/deb/cell-structure_${version}_$(dpkg --print-architecture).deb
+pack DEB "$deb"
 
 field() { dpkg-deb -f "$deb" "$1"; }
 [ "$(field Package)" = cell-structure ] || fail "Package is '$(field Package)'"
@@ -116,6 +129,77 @@ if dpkg-deb -c "$deb" | awk '{ print $6 }' | grep -v '^\./usr/' >&2; then
 fi
 dpkg-deb -x "$deb" "$work/unpacked"
 check_binary "packaged binary" "$work/unpacked/usr/bin/cell-structure"
+changelog_version=$(zcat "$work/unpacked/usr/share/doc/cell-structure/changelog.gz" |
+    dpkg-parsechangelog -l - -S Version)
+[ "$changelog_version" = "$version" ] ||
+    fail "the changelog's latest entry is $changelog_version, the package $version"
+
+# Errors and warnings are faults; lintian's informational tags are not.
+if ! lintian --fail-on error,warning "$deb" >"$work/lintian.log" 2>&1; then
+    fail "lintian:"
+    cat "$work/lintian.log" >&2
+fi
+
+# What the administrator's dpkg does with it, in a scratch root: every file in place, and all
+# of them gone again on removal. Qt is not in that root, hence --force-depends.
+root=$work/root
+mkdir -p "$root/var/lib/dpkg/info" "$root/var/lib/dpkg/updates" "$root/var/log"
+touch "$root/var/lib/dpkg/status"
+scratch_dpkg() {
+    PATH=$PATH:/usr/sbin:/sbin dpkg --root="$root" --force-not-root --force-depends \
+        --log=/dev/null "$@" >>"$work/dpkg.log" 2>&1 || { cat "$work/dpkg.log" >&2; exit 1; }
+}
+scratch_dpkg -i "$deb"
+compare_file_list "dpkg-installed" < <(cd "$root/usr" && find . ! -type d | sed 's|^\./||')
+scratch_dpkg -r cell-structure
+if [ -e "$root/usr" ]; then
+    fail "left after dpkg -r:"
+    find "$root/usr" >&2
+fi
+
+# --- cpack -G RPM ----------------------------------------------------------------------------
+rpm=$work/rpm/cell-structure-$version-1.$(uname -m).rpm
+pack RPM "$rpm"
+
+tag() { rpm -qp --qf "%{$1}" "$rpm"; }
+for pair in NAME=cell-structure VERSION=$version RELEASE=1 LICENSE=MIT \
+    "GROUP=Amusements/Teaching/Other" "URL=$(field Homepage)" \
+    "PACKAGER=$(field Maintainer)"; do
+    [ "$(tag "${pair%%=*}")" = "${pair#*=}" ] || fail "RPM ${pair%%=*} is '$(tag "${pair%%=*}")'"
+done
+summary=$(sed -n 's|^ *<summary>\(.*\)</summary>$|\1|p' "$metainfo")
+[ "$(tag SUMMARY)" = "$summary" ] || fail "RPM Summary is '$(tag SUMMARY)', not '$summary'"
+grep -q '^Ученик открывает части клетки по одной' <<<"$(tag DESCRIPTION)" ||
+    fail "RPM Description is not the metainfo's: $(tag DESCRIPTION)"
+[ "$(tag PREFIXES)" = "(none)" ] || fail "RPM is relocatable to $(tag PREFIXES)"
+# Requirements name libraries, as any distribution's Qt 6 provides them, never a package.
+requires=$(rpm -qp --requires "$rpm")
+for lib in libQt6Widgets.so.6 libQt6Gui.so.6 libQt6Core.so.6 libc.so.6; do
+    grep -q "^$lib()" <<<"$requires" || fail "RPM Requires lacks $lib: $requires"
+done
+if grep -v -e '^lib.*\.so\.' -e '^rpmlib(' -e '^rtld(' <<<"$requires" >&2; then
+    fail "RPM requires something other than libraries (above)"
+fi
+[ "$(rpm -qp --recommends "$rpm" | LC_ALL=C sort | tr '\n' ' ')" = \
+    "font(dejavusanscondensed) font(z003) " ] ||
+    fail "RPM Recommends is '$(rpm -qp --recommends "$rpm")'"
+
+# The same files as the .deb, and of the folders only its own: the rest are the system's.
+compare_file_list "RPM" < <(rpm -qlp "$rpm" | grep -vx /usr/share/doc/cell-structure |
+    sed -n 's|^/usr/||p')
+rpm -qlp "$rpm" | grep -qx /usr/share/doc/cell-structure ||
+    fail "RPM does not own /usr/share/doc/cell-structure"
+mkdir "$work/rpm-unpacked"
+(cd "$work/rpm-unpacked" && rpm2cpio "$rpm" | cpio -id --quiet)
+check_binary "RPM binary" "$work/rpm-unpacked/usr/bin/cell-structure"
+
+# Signing is the distributor's, with a key that never enters this repository.
+rpmlint -c "$source/tests/packaging/rpmlint.toml" "$rpm" >"$work/rpmlint.log" 2>&1 || true
+if grep -E '^[^ ]+: [EW]: ' "$work/rpmlint.log" | grep -v ': E: no-signature$' >&2; then
+    fail "rpmlint (above)"
+fi
+grep -q 'packages and 0 specfiles checked' "$work/rpmlint.log" ||
+    { cat "$work/rpmlint.log" >&2; fail "rpmlint did not check the RPM"; }
 
 # --- the installed program starts and keeps running, silently ------------------------------
 runtime=$work/runtime
@@ -139,4 +223,4 @@ if [ "$failures" -ne 0 ]; then
     echo "$failures packaging check(s) failed" >&2
     exit 1
 fi
-echo "packaging: installed tree, desktop entry, metainfo, .deb and start-up all fine"
+echo "packaging: installed tree, desktop entry, metainfo, .deb, RPM, their checkers and start-up all fine"
