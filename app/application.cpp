@@ -1,4 +1,6 @@
 #include "application.h"
+#include "identity.h"
+#include "text.h"
 
 #include <QGuiApplication>
 
@@ -7,9 +9,9 @@ namespace cell {
 void setApplicationIdentity()
 {
     QCoreApplication::setApplicationName(QStringLiteral("cell-structure"));
-    QCoreApplication::setApplicationVersion(QStringLiteral("1.00"));
+    QCoreApplication::setApplicationVersion(toQString(Version));
     // Lets the window manager match the window to its desktop entry and icon.
-    QGuiApplication::setDesktopFileName(QStringLiteral("io.github.cellstructure.CellStructure"));
+    QGuiApplication::setDesktopFileName(toQString(AppId));
 }
 
 } // namespace cell

@@ -22,15 +22,16 @@ install_missing() {
         --no-install-recommends "${missing[@]}"
 }
 
+# build PRESET [TARGET]: the whole tree, or just the one target.
 build() {
     cmake --preset "$1" >/dev/null
-    cmake --build --preset "$1" -j "$(nproc)"
+    cmake --build --preset "$1" -j "$(nproc)" ${2:+--target "$2"}
 }
 
 case "${1:-}" in
 run)
     install_missing
-    build release
+    build release cell-structure # the program alone: tests and benchmarks wait for "test"
     exec ./build/cell-structure
     ;;
 test)

@@ -1,6 +1,8 @@
 // Checks the committed icon files: the .ico's structure as Windows expects it, that Qt's
 // own decoders read every file as intended, and that icon-tool still reproduces them.
 
+#include "identity.h"
+
 #include <QDirIterator>
 #include <QFile>
 #include <QHash>
@@ -13,18 +15,18 @@
 
 namespace {
 
-const QString assetsDir = QStringLiteral(ASSETS_DIR);
-const QString icoPath = assetsDir + QStringLiteral("/cell-structure.ico");
-constexpr auto appId = "io.github.cellstructure.CellStructure";
+const QString AssetsDir = QStringLiteral(ASSETS_DIR);
+const QString IcoPath = AssetsDir + QStringLiteral("/cell-structure.ico");
+const QString AppId = QString::fromLatin1(cell::AppId.data(), qsizetype(cell::AppId.size()));
 
 QString pngPath(int size)
 {
-    return QStringLiteral("icons/hicolor/%1x%1/apps/%2.png").arg(size).arg(QLatin1String(appId));
+    return QStringLiteral("icons/hicolor/%1x%1/apps/%2.png").arg(size).arg(AppId);
 }
 
 QString svgPath()
 {
-    return QStringLiteral("icons/hicolor/scalable/apps/%1.svg").arg(QLatin1String(appId));
+    return QStringLiteral("icons/hicolor/scalable/apps/%1.svg").arg(AppId);
 }
 
 QByteArray readAll(const QString &path)
@@ -124,8 +126,8 @@ private slots:
 
 void TestIcon::icoHoldsThreeImagesBackToBack()
 {
-    const QByteArray ico = readAll(icoPath);
-    QVERIFY2(ico.size() > 6 + 3 * 16, qPrintable(icoPath));
+    const QByteArray ico = readAll(IcoPath);
+    QVERIFY2(ico.size() > 6 + 3 * 16, qPrintable(IcoPath));
     QCOMPARE(le(ico, 0, 2), 0u); // reserved
     QCOMPARE(le(ico, 2, 2), 1u); // icon, not cursor
     QCOMPARE(le(ico, 4, 2), 3u);
@@ -144,7 +146,7 @@ void TestIcon::icoImageHeaders()
     QFETCH(int, index);
     QFETCH(int, size);
     QFETCH(int, bitsPerPixel);
-    const QByteArray ico = readAll(icoPath);
+    const QByteArray ico = readAll(IcoPath);
     QVERIFY(ico.size() > 6 + 3 * 16);
 
     const Entry e = entryAt(ico, index);
@@ -181,17 +183,17 @@ void TestIcon::icoDecodedByQt()
     QFETCH(int, index);
     QFETCH(int, size);
     QFETCH(int, bitsPerPixel);
-    const QByteArray ico = readAll(icoPath);
+    const QByteArray ico = readAll(IcoPath);
     QVERIFY(ico.size() > 6 + 3 * 16);
 
-    QImageReader reader(icoPath, "ico");
+    QImageReader reader(IcoPath, "ico");
     QCOMPARE(reader.imageCount(), 3);
     QVERIFY(reader.jumpToImage(index));
     const QImage image = reader.read();
     QVERIFY2(!image.isNull(), qPrintable(reader.errorString()));
     QCOMPARE(image.size(), QSize(size, size));
 
-    const QImage png(assetsDir + QLatin1Char('/') + pngPath(size));
+    const QImage png(AssetsDir + QLatin1Char('/') + pngPath(size));
     QCOMPARE(png.size(), QSize(size, size));
 
     const qsizetype mask = entryAt(ico, index).offset + 40 + 4 * (1 << bitsPerPixel) +
@@ -225,14 +227,14 @@ void TestIcon::icoDecodedByQt()
 void TestIcon::pngs_data()
 {
     QTest::addColumn<int>("size");
-    for (const int size : {16, 32, 48, 64, 128, 256})
+    for (const int size : cell::IconSizes)
         QTest::addRow("%dx%d", size, size) << size;
 }
 
 void TestIcon::pngs()
 {
     QFETCH(int, size);
-    const QString path = assetsDir + QLatin1Char('/') + pngPath(size);
+    const QString path = AssetsDir + QLatin1Char('/') + pngPath(size);
     QImageReader reader(path);
     QCOMPARE(reader.format(), QByteArray("png"));
     const QImage image = reader.read();
@@ -246,7 +248,7 @@ void TestIcon::pngs()
 
 void TestIcon::svgIsSelfContainedXml()
 {
-    QFile file(assetsDir + QLatin1Char('/') + svgPath());
+    QFile file(AssetsDir + QLatin1Char('/') + svgPath());
     QVERIFY2(file.open(QIODevice::ReadOnly), qPrintable(file.fileName()));
     QXmlStreamReader xml(&file);
     QVERIFY(xml.readNextStartElement());
@@ -280,7 +282,7 @@ void TestIcon::toolReproducesCommittedFiles()
     QVERIFY2(tool.exitCode() == 0, tool.readAllStandardError().constData());
 
     QStringList expected{QStringLiteral("cell-structure.ico"), svgPath()};
-    for (const int size : {16, 32, 48, 64, 128, 256})
+    for (const int size : cell::IconSizes)
         expected << pngPath(size);
     expected.sort();
     QStringList written;
@@ -294,7 +296,7 @@ void TestIcon::toolReproducesCommittedFiles()
     // antialias the same drawing a little differently, while a change of the drawing's figures
     // moves whole edges. The SVG is text the tool writes itself, so it must match exactly.
     for (const QString &file : written) {
-        const QString committed = assetsDir + QLatin1Char('/') + file;
+        const QString committed = AssetsDir + QLatin1Char('/') + file;
         const QString stale = file + QStringLiteral(" is stale: build the regenerate-icons target");
         if (file.endsWith(QLatin1String(".svg"))) {
             const QByteArray fresh = readAll(out.filePath(file));

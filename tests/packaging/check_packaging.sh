@@ -2,15 +2,17 @@
 # Installs an already-built tree into a scratch prefix, validates the desktop entry and the
 # metainfo, packs the .deb and the RPM, runs their checkers (lintian, rpmlint), installs and
 # removes the .deb in a scratch root, and starts the installed program.
-# Usage: check_packaging.sh BUILD_DIR SOURCE_DIR CMAKE CPACK
+# Usage: check_packaging.sh BUILD_DIR SOURCE_DIR CMAKE CPACK APP_ID VERSION ICON_SIZES
+#   ICON_SIZES as a CMake list: "16;32;48"
 set -euo pipefail
 
 build=$(realpath "$1")
 source=$(realpath "$2")
 cmake=$3
 cpack=$4
-app_id=io.github.cellstructure.CellStructure
-version=1.00
+app_id=$5
+version=$6
+IFS=';' read -r -a icon_sizes <<<"$7"
 
 work=$(mktemp -d)
 pid=
@@ -40,7 +42,7 @@ expected_files() {
         echo share/man/man1/cell-structure.1.gz
         echo share/man/ru/man1/cell-structure.1.gz
         echo share/icons/hicolor/scalable/apps/$app_id.svg
-        for n in 16 32 48 64 128 256; do
+        for n in "${icon_sizes[@]}"; do
             echo share/icons/hicolor/${n}x$n/apps/$app_id.png
         done
     } | LC_ALL=C sort

@@ -10,10 +10,10 @@
 namespace icon {
 namespace {
 
-constexpr int fileHeaderSize = 6;
-constexpr int directoryEntrySize = 16;
-constexpr int infoHeaderSize = 40;
-constexpr int transparent = -1;
+constexpr int FileHeaderSize = 6;
+constexpr int DirectoryEntrySize = 16;
+constexpr int InfoHeaderSize = 40;
+constexpr int Transparent = -1;
 
 // DIB rows are padded to whole 32-bit words.
 int rowBytes(int width, int bitsPerPixel)
@@ -27,10 +27,10 @@ struct Encoded
     int height = 0;
     int bitsPerPixel = 0;
     std::vector<QRgb> palette; // 2^bitsPerPixel entries
-    std::vector<int> indices;  // row-major, top row first; `transparent` where masked
+    std::vector<int> indices;  // row-major, top row first; `Transparent` where masked
     qsizetype dataSize() const
     {
-        return infoHeaderSize + 4 * qsizetype(palette.size()) +
+        return InfoHeaderSize + 4 * qsizetype(palette.size()) +
                height * (rowBytes(width, bitsPerPixel) + rowBytes(width, 1));
     }
 };
@@ -67,7 +67,7 @@ bool encode(const IcoImage &in, int number, Encoded *out, QString *error)
         for (int x = 0; x < out->width; ++x) {
             const QRgb pixel = image.pixel(x, y);
             if (qAlpha(pixel) == 0) {
-                out->indices.push_back(transparent);
+                out->indices.push_back(Transparent);
                 continue;
             }
             const auto found = indexOf.constFind(pixel);
@@ -92,7 +92,7 @@ QByteArray packRow(const Encoded &e, int y, bool mask)
     QByteArray row(rowBytes(e.width, bits), '\0');
     for (int x = 0; x < e.width; ++x) {
         const int index = e.indices[qsizetype(y) * e.width + x];
-        const int value = mask ? int(index == transparent) : std::max(index, 0);
+        const int value = mask ? int(index == Transparent) : std::max(index, 0);
         const int shift = 8 - bits * (x % perByte + 1);
         row[x / perByte] = char(row[x / perByte] | (value << shift));
     }
@@ -103,7 +103,7 @@ void writeImage(QDataStream &out, const Encoded &e)
 {
     const quint32 bitmapsSize =
         quint32(e.height * (rowBytes(e.width, e.bitsPerPixel) + rowBytes(e.width, 1)));
-    out << quint32(infoHeaderSize) << qint32(e.width)
+    out << quint32(InfoHeaderSize) << qint32(e.width)
         << qint32(2 * e.height) // colour bitmap and mask stacked
         << quint16(1) << quint16(e.bitsPerPixel) << quint32(0) /* BI_RGB */ << bitmapsSize
         << qint32(0) << qint32(0) << quint32(0) << quint32(0);
@@ -137,7 +137,7 @@ QByteArray icoFile(std::span<const IcoImage> images, QString *error)
     out.setByteOrder(QDataStream::LittleEndian);
     out << quint16(0) << quint16(1) /* icon, not cursor */ << quint16(encoded.size());
 
-    qsizetype offset = fileHeaderSize + directoryEntrySize * qsizetype(encoded.size());
+    qsizetype offset = FileHeaderSize + DirectoryEntrySize * qsizetype(encoded.size());
     for (const Encoded &e : encoded) {
         // 256 is stored as 0; the colour count is 0 when the palette has 256 entries.
         out << quint8(e.width & 0xff) << quint8(e.height & 0xff) << quint8(e.palette.size() & 0xff)

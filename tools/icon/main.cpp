@@ -2,6 +2,7 @@
 // assets/). Every byte depends only on the symbol, so a rerun reproduces the same files.
 
 #include "ico_writer.h"
+#include "identity.h"
 #include "symbol.h"
 
 #include <QBuffer>
@@ -15,8 +16,7 @@
 
 namespace {
 
-constexpr auto appId = "io.github.cellstructure.CellStructure";
-constexpr std::array<int, 6> pngSizes{16, 32, 48, 64, 128, 256};
+const QString AppId = QString::fromLatin1(cell::AppId.data(), qsizetype(cell::AppId.size()));
 
 QTextStream &err()
 {
@@ -61,9 +61,9 @@ int main(int argc, char *argv[])
 
     // Classic icon: black and white first, then 16 colours large and small.
     const std::array<icon::IcoImage, 3> icoImages{{
-        {icon::render(32, icon::monoColours), icon::monoPalette, 1},
-        {icon::render(32, icon::vgaColours), icon::vgaPalette, 4},
-        {icon::render(16, icon::vgaColours), icon::vgaPalette, 4},
+        {icon::render(32, icon::MonoColours), icon::MonoPalette, 1},
+        {icon::render(32, icon::VgaColours), icon::VgaPalette, 4},
+        {icon::render(16, icon::VgaColours), icon::VgaPalette, 4},
     }};
     QString error;
     const QByteArray ico = icon::icoFile(icoImages, &error);
@@ -74,16 +74,15 @@ int main(int argc, char *argv[])
     bool ok = writeFile(out.filePath(QStringLiteral("cell-structure.ico")), ico);
 
     const QDir hicolor(out.filePath(QStringLiteral("icons/hicolor")));
-    for (const int size : pngSizes) {
-        const QString path = hicolor.filePath(
-            QStringLiteral("%1x%1/apps/%2.png").arg(size).arg(QLatin1String(appId)));
-        const QByteArray png = pngBytes(icon::render(size, icon::fullColours));
+    for (const int size : cell::IconSizes) {
+        const QString path =
+            hicolor.filePath(QStringLiteral("%1x%1/apps/%2.png").arg(size).arg(AppId));
+        const QByteArray png = pngBytes(icon::render(size, icon::FullColours));
         if (png.isEmpty())
             err() << "icon-tool: cannot encode " << path << Qt::endl;
         ok = !png.isEmpty() && writeFile(path, png) && ok;
     }
-    const QString svgPath =
-        hicolor.filePath(QStringLiteral("scalable/apps/%1.svg").arg(QLatin1String(appId)));
-    ok = writeFile(svgPath, icon::svgDocument(icon::fullColours).toUtf8()) && ok;
+    const QString svgPath = hicolor.filePath(QStringLiteral("scalable/apps/%1.svg").arg(AppId));
+    ok = writeFile(svgPath, icon::svgDocument(icon::FullColours).toUtf8()) && ok;
     return ok ? 0 : 1;
 }

@@ -160,11 +160,11 @@ QImage render(int size, const Colours &colours)
 
 QString svgDocument(const Colours &colours)
 {
-    const Layout layout = layoutFor(design.grid);
+    const Layout layout = layoutFor(SymbolDesign.grid);
     QString svg = QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
                                  "<svg xmlns=\"http://www.w3.org/2000/svg\" version=\"1.1\" "
                                  "width=\"%1\" height=\"%1\" viewBox=\"0 0 %1 %1\">\n")
-                      .arg(design.grid);
+                      .arg(SymbolDesign.grid);
     for (const Box &b : boxesOf(layout)) {
         svg += QStringLiteral("  <path fill=\"%1\" d=\"%2\"/>\n")
                    .arg(svgColour(colourOf(colours, b.part)), svgBoxPath(b));

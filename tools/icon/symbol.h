@@ -39,15 +39,15 @@ struct Design
     int markStroke = 8;
 };
 
-inline constexpr Design design{};
+inline constexpr Design SymbolDesign{};
 
 // At or below this size the icon is pixel art: no antialiasing, stepped corners, a cross
 // made of single pixels.
-inline constexpr int pixelArtMaxSize = 32;
+inline constexpr int PixelArtMaxSize = 32;
 
 constexpr int scaled(int units, int size)
 {
-    return (units * size + design.grid / 2) / design.grid;
+    return (units * size + SymbolDesign.grid / 2) / SymbolDesign.grid;
 }
 
 // Lines never vanish at small sizes.
@@ -76,37 +76,38 @@ constexpr Layout layoutFor(int size)
 {
     Layout l;
     l.size = size;
-    l.pixelArt = size <= pixelArtMaxSize;
-    l.frame = scaledLine(design.frame, size);
-    l.outerRadius = scaled(design.cornerRadius, size);
+    l.pixelArt = size <= PixelArtMaxSize;
+    l.frame = scaledLine(SymbolDesign.frame, size);
+    l.outerRadius = scaled(SymbolDesign.cornerRadius, size);
     l.innerRadius = std::max(0, l.outerRadius - l.frame);
 
-    const int left = scaled(design.window.x, size);
-    const int top = scaled(design.window.y, size);
-    l.window = {left, top, scaled(design.window.right(), size) - left,
-                scaled(design.window.bottom(), size) - top};
+    const int left = scaled(SymbolDesign.window.x, size);
+    const int top = scaled(SymbolDesign.window.y, size);
+    l.window = {left, top, scaled(SymbolDesign.window.right(), size) - left,
+                scaled(SymbolDesign.window.bottom(), size) - top};
 
-    int box = scaled(design.closeBox, size);
+    int box = scaled(SymbolDesign.closeBox, size);
     if (l.pixelArt && box % 2 == 0)
         --box; // a pixel cross needs a centre pixel
-    const int margin = scaledLine(design.closeMargin, size);
+    const int margin = scaledLine(SymbolDesign.closeMargin, size);
     const int inner = l.window.w - 2 * l.frame;
     l.titleBar = {l.window.x + l.frame, l.window.y + l.frame, inner, box + 2 * margin};
     l.closeBox = {l.titleBar.right() - margin - box, l.titleBar.y + margin, box, box};
     l.client = {l.titleBar.x, l.titleBar.bottom(), inner,
                 l.window.bottom() - l.frame - l.titleBar.bottom()};
 
-    const int inset = scaledLine(design.markInset, size);
+    const int inset = scaledLine(SymbolDesign.markInset, size);
     const Rect mark{l.closeBox.x + inset, l.closeBox.y + inset, box - 2 * inset, box - 2 * inset};
     if (mark.w >= 3)
         l.closeMark = mark;
-    l.markStroke = scaledLine(design.markStroke, size);
+    l.markStroke = scaledLine(SymbolDesign.markStroke, size);
     return l;
 }
 
 static_assert(layoutFor(16).closeMark.isEmpty(), "at 16 px the close box is a plain square");
 static_assert(layoutFor(32).closeMark.w % 2 == 1, "the pixel cross is symmetric");
-static_assert(layoutFor(design.grid).window.w == design.window.w, "the grid size is 1:1");
+static_assert(layoutFor(SymbolDesign.grid).window.w == SymbolDesign.window.w,
+              "the grid size is 1:1");
 
 enum class Part
 {
@@ -117,17 +118,17 @@ enum class Part
     Client,
 };
 
-inline constexpr int partCount = 5;
+inline constexpr int PartCount = 5;
 
 // A colour for each Part, indexed by its value.
-using Colours = std::array<QRgb, partCount>;
+using Colours = std::array<QRgb, PartCount>;
 
 constexpr QRgb colourOf(const Colours &colours, Part part)
 {
     return colours[static_cast<int>(part)];
 }
 
-inline constexpr Colours fullColours{
+inline constexpr Colours FullColours{
     qRgb(0x23, 0x2f, 0x3e), // Frame
     qRgb(0x2f, 0x6f, 0xd0), // TitleBar
     qRgb(0xe0, 0x48, 0x3e), // CloseBox
@@ -136,30 +137,30 @@ inline constexpr Colours fullColours{
 };
 
 // The classic 16-colour VGA palette, for 4-bit icon images.
-inline constexpr std::array<QRgb, 16> vgaPalette{
+inline constexpr std::array<QRgb, 16> VgaPalette{
     qRgb(0x00, 0x00, 0x00), qRgb(0x00, 0x00, 0x80), qRgb(0x00, 0x80, 0x00), qRgb(0x00, 0x80, 0x80),
     qRgb(0x80, 0x00, 0x00), qRgb(0x80, 0x00, 0x80), qRgb(0x80, 0x80, 0x00), qRgb(0xc0, 0xc0, 0xc0),
     qRgb(0x80, 0x80, 0x80), qRgb(0x00, 0x00, 0xff), qRgb(0x00, 0xff, 0x00), qRgb(0x00, 0xff, 0xff),
     qRgb(0xff, 0x00, 0x00), qRgb(0xff, 0x00, 0xff), qRgb(0xff, 0xff, 0x00), qRgb(0xff, 0xff, 0xff),
 };
 
-inline constexpr Colours vgaColours{
-    vgaPalette[0],  // Frame: black
-    vgaPalette[1],  // TitleBar: navy
-    vgaPalette[12], // CloseBox: red
-    vgaPalette[15], // CloseMark: white
-    vgaPalette[15], // Client: white
+inline constexpr Colours VgaColours{
+    VgaPalette[0],  // Frame: black
+    VgaPalette[1],  // TitleBar: navy
+    VgaPalette[12], // CloseBox: red
+    VgaPalette[15], // CloseMark: white
+    VgaPalette[15], // Client: white
 };
 
-inline constexpr std::array<QRgb, 2> monoPalette{qRgb(0, 0, 0), qRgb(0xff, 0xff, 0xff)};
+inline constexpr std::array<QRgb, 2> MonoPalette{qRgb(0, 0, 0), qRgb(0xff, 0xff, 0xff)};
 
 // In black and white the title bar is solid and the close box stands out of it in white.
-inline constexpr Colours monoColours{
-    monoPalette[0], // Frame
-    monoPalette[0], // TitleBar
-    monoPalette[1], // CloseBox
-    monoPalette[0], // CloseMark
-    monoPalette[1], // Client
+inline constexpr Colours MonoColours{
+    MonoPalette[0], // Frame
+    MonoPalette[0], // TitleBar
+    MonoPalette[1], // CloseBox
+    MonoPalette[0], // CloseMark
+    MonoPalette[1], // Client
 };
 
 // The symbol at size x size pixels in Format_ARGB32, transparent outside the window.
