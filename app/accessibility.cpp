@@ -3,7 +3,7 @@
 #include "cell_part_table.h"
 #include "form1.h"
 #include "picture_frame.h"
-#include "text.h"
+#include "qt_bridge.h"
 
 #include <QAccessible>
 #include <QAccessibleWidget>

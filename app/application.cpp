@@ -1,6 +1,6 @@
 #include "application.h"
 #include "identity.h"
-#include "text.h"
+#include "qt_bridge.h"
 
 #include <QGuiApplication>
 

@@ -6,7 +6,7 @@
 
 #include "caption_button.h"
 #include "picture_frame.h"
-#include "text.h"
+#include "qt_bridge.h"
 
 #include <QIcon>
 #include <QLabel>
@@ -17,8 +17,6 @@
 namespace cell {
 
 namespace {
-
-constexpr std::uint32_t WindowColour = 0xFFE0C0;
 
 // Front to back. Only the boxes and the frame overlap, and the boxes lie over the frame.
 constexpr std::array<std::string_view, 27> StackingOrder{
@@ -41,27 +39,33 @@ Form1::Form1(QWidget *parent) : QWidget(parent), m_state(*this, *this)
 {
     installAccessibility();
     setObjectName(QStringLiteral("Form1"));
-    setWindowTitle(QStringLiteral("Строение клетки"));
+    setWindowTitle(toQString(Form1Title));
     setWindowIcon(QIcon(QStringLiteral(":/assets/cell-structure.ico")));
     setFont(windowFont());
     QPalette windowPalette = palette();
-    windowPalette.setColor(QPalette::Window, toQColor(WindowColour));
+    windowPalette.setColor(QPalette::Window, toQColor(Form1Colour));
     setPalette(windowPalette);
     setAutoFillBackground(true);
-    resize(toQRect({0, 0, 9750, 8475}).size());
+    resize(toQRect(Form1ClientAtStart).size());
 
     m_frame = new PictureFrame(this);
     m_frame->setObjectName(QStringLiteral("Image1"));
     m_frame->setGeometry(toQRect(Image1Rect));
-    m_frame->setAccessibleName(QStringLiteral("Рисунок животной клетки"));
+    m_frame->setAccessibleName(toQString(Image1AccessibleName));
     // Decoded here, once, before the window is first shown.
     m_frame->setPicture(QPixmap(QStringLiteral(":/assets/cell_diagram.jpg")));
 
     // Windows style fills a button's face with exactly its palette colour, keeping a raised
     // bevel, a sunken pressed look and a dotted focus mark; Fusion would shade it instead.
     QStyle *buttonStyle = QStyleFactory::create(QStringLiteral("Windows"));
-    buttonStyle->setParent(this);
+    if (buttonStyle)
+        buttonStyle->setParent(this);
+    else
+        buttonStyle = style(); // a Qt built without it: the platform's own buttons
 
+    // ButtonBindings runs Command1 ... Command16: the table's name buttons, then the overview
+    // buttons, in the order of these two loops.
+    auto binding = ButtonBindings.cbegin();
     for (const CellPart &part : CellPartTable) {
         auto *box = new QLabel(toQString(part.description), this);
         box->setObjectName(toQString(part.descriptionBox));
@@ -71,12 +75,12 @@ Form1::Form1(QWidget *parent) : QWidget(parent), m_state(*this, *this)
         m_descriptionBoxes[tableIndex(part.key)] = box;
 
         QPushButton *button =
-            addButton(part.nameButton, part.caption, part.colour, part.nameButtonRect, buttonStyle);
+            addButton(*binding++, part.caption, part.colour, part.nameButtonRect, buttonStyle);
         button->hide();
         m_nameButtons[tableIndex(part.key)] = button;
     }
     for (const OverviewButton &overview : OverviewButtons)
-        addButton(overview.name, overview.caption, overview.colour, overview.rect, buttonStyle);
+        addButton(*binding++, overview.caption, overview.colour, overview.rect, buttonStyle);
 
     applyStackingOrder();
     applyFocusOrder();
@@ -86,16 +90,14 @@ Form1::Form1(QWidget *parent) : QWidget(parent), m_state(*this, *this)
 
 Form1::~Form1() = default;
 
-QPushButton *Form1::addButton(std::string_view name, std::u16string_view caption,
+QPushButton *Form1::addButton(const ButtonBinding &binding, std::u16string_view caption,
                               std::uint32_t colour, const TwipRect &rect, QStyle *style)
 {
     auto *button = new CaptionButton(toQString(caption), this);
-    button->setObjectName(toQString(name));
+    button->setObjectName(toQString(binding.button));
     button->setGeometry(toQRect(rect));
     applyButtonLook(button, colour, style);
-    const ButtonBinding *binding = findBinding(name);
-    Q_ASSERT(binding);
-    connect(button, &QPushButton::clicked, this, [this, binding] { run(*binding, m_state); });
+    connect(button, &QPushButton::clicked, this, [this, &binding] { run(binding, m_state); });
     return button;
 }
 

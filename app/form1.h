@@ -28,8 +28,8 @@ private:
     bool setShown(CellPartKey part, PartControl control, bool shown) override;
     void showHideFailed(std::string_view controlName, bool shown) override;
 
-    QPushButton *addButton(std::string_view name, std::u16string_view caption, std::uint32_t colour,
-                           const TwipRect &rect, QStyle *style);
+    QPushButton *addButton(const ButtonBinding &binding, std::u16string_view caption,
+                           std::uint32_t colour, const TwipRect &rect, QStyle *style);
     void applyStackingOrder();
     void applyFocusOrder();
 

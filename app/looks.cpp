@@ -1,4 +1,5 @@
 #include "looks.h"
+#include "qt_bridge.h"
 
 #include <QFontDatabase>
 #include <QLabel>
@@ -8,17 +9,6 @@
 #include <qdrawutil.h>
 
 namespace cell {
-
-QRect toQRect(const TwipRect &rect)
-{
-    const PixelRect px = toPixels(rect);
-    return {px.left, px.top, px.width, px.height};
-}
-
-QColor toQColor(std::uint32_t rgb)
-{
-    return QColor::fromRgb(rgb);
-}
 
 namespace {
 

@@ -1,23 +1,17 @@
 #pragma once
 
-#include <QColor>
 #include <QFont>
-#include <QRect>
-
-#include "twips.h"
 
 #include <cstdint>
 
 class QLabel;
 class QPainter;
 class QPushButton;
+class QRect;
 class QStyle;
 class QWidget;
 
 namespace cell {
-
-QRect toQRect(const TwipRect &rect);
-QColor toQColor(std::uint32_t rgb);
 
 // The window's own font, which the description boxes use: a plain 8-point sans-serif.
 QFont windowFont();
@@ -28,7 +22,7 @@ QFont buttonFont();
 void applyButtonLook(QPushButton *button, std::uint32_t colour, QStyle *style);
 void applyDescriptionBoxLook(QLabel *box, std::uint32_t colour);
 
-// The thin sunken edge shared by the description boxes and the picture frame.
+// The picture frame's border: the thin sunken edge that QFrame draws round each description box.
 void drawSunkenBorder(QPainter *painter, const QRect &rect, const QWidget *widget);
 
 } // namespace cell

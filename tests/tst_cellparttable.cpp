@@ -1,6 +1,7 @@
 #include "cell_part_table.h"
 #include "commands.h"
 #include "diagram_placement.h"
+#include "qt_bridge.h"
 
 #include <QTest>
 
@@ -10,11 +11,6 @@
 using namespace cell;
 
 namespace {
-
-QString toQString(std::u16string_view text)
-{
-    return QString(reinterpret_cast<const QChar *>(text.data()), qsizetype(text.size()));
-}
 
 // Distance between two rectangles that do not overlap; 0 when they touch, negative on overlap.
 int gap(const TwipRect &a, const TwipRect &b)
@@ -99,10 +95,8 @@ void TestCellPartTable::texts()
     QFETCH(int, descriptionChars);
 
     const CellPart &part = CellPartTable[position - 1];
-    QCOMPARE(QString::fromLatin1(part.nameButton.data(), qsizetype(part.nameButton.size())),
-             nameButton);
-    QCOMPARE(QString::fromLatin1(part.descriptionBox.data(), qsizetype(part.descriptionBox.size())),
-             descriptionBox);
+    QCOMPARE(toQString(part.nameButton), nameButton);
+    QCOMPARE(toQString(part.descriptionBox), descriptionBox);
     QCOMPARE(int(part.caption.size()), captionChars);
     QCOMPARE(int(part.description.size()), descriptionChars);
 

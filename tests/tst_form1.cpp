@@ -1,5 +1,6 @@
 #include "caption_button.h"
 #include "form1.h"
+#include "qt_bridge.h"
 
 #include <QFontDatabase>
 #include <QFontInfo>
@@ -244,11 +245,9 @@ void TestForm1::descriptionWordsFitTheirBoxes()
 void TestForm1::textsAreLiteral()
 {
     for (const CellPart &part : CellPartTable) {
-        auto *box = child<QLabel>(
-            QString::fromLatin1(part.descriptionBox.data(), qsizetype(part.descriptionBox.size())));
+        auto *box = child<QLabel>(toQString(part.descriptionBox));
         QCOMPARE(box->textFormat(), Qt::PlainText);
-        QCOMPARE(box->text(), QString(reinterpret_cast<const QChar *>(part.description.data()),
-                                      qsizetype(part.description.size())));
+        QCOMPARE(box->text(), toQString(part.description));
         QVERIFY(!box->buddy());
     }
     QCOMPARE(child<QLabel>("Label10")->text().count(QStringLiteral("\",  п")), 1);

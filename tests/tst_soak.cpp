@@ -2,6 +2,7 @@
 // every step against a reference model of the twenty flags written independently of the
 // commands. CELL_SOAK_SEED=<n> replays one seed.
 #include "form1.h"
+#include "qt_bridge.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -197,9 +198,7 @@ void TestSoak::randomWalks()
             const CellPart &part = CellPartTable[k - 1];
             QVERIFY2(shownNow(QStringLiteral("Command%1").arg(k)) == model.names,
                      qPrintable(where));
-            QVERIFY2(shownNow(QString::fromLatin1(part.descriptionBox.data(),
-                                                  qsizetype(part.descriptionBox.size()))) ==
-                         model.boxes[k - 1],
+            QVERIFY2(shownNow(toQString(part.descriptionBox)) == model.boxes[k - 1],
                      qPrintable(where));
         }
         for (qsizetype i = 0; i < children.size(); ++i)

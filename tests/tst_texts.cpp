@@ -2,7 +2,7 @@
 // from the lesson (lesson_texts.tsv), character by character: a slip in a table shows here.
 #include "commands.h"
 #include "form1.h"
-#include "text.h"
+#include "qt_bridge.h"
 
 #include <QFile>
 #include <QLabel>

@@ -2,6 +2,7 @@
 
 #include "commands.h"
 #include "diagram_placement.h"
+#include "qt_bridge.h"
 
 #include <cmath>
 #include <string_view>
@@ -12,16 +13,8 @@ namespace e2e {
 
 namespace {
 
-QString latin1(std::string_view text)
-{
-    return QString::fromLatin1(text.data(), qsizetype(text.size()));
-}
-
-QRect toQRect(const cell::TwipRect &twips)
-{
-    const cell::PixelRect px = cell::toPixels(twips);
-    return {px.left, px.top, px.width, px.height};
-}
+using cell::toQRect;
+using cell::toQString;
 
 QString hex(QRgb rgb)
 {
@@ -89,13 +82,13 @@ const QList<Control> &controls()
             {QStringLiteral("Image1"), Kind::Frame, -1, toQRect(cell::Image1Rect), 0xFFFFFFFF});
         for (const cell::CellPart &part : cell::CellPartTable) {
             const int index = cell::tableIndex(part.key);
-            list.append({latin1(part.nameButton), Kind::NameButton, index,
+            list.append({toQString(part.nameButton), Kind::NameButton, index,
                          toQRect(part.nameButtonRect), buttonColour(part.nameButton)});
-            list.append({latin1(part.descriptionBox), Kind::Box, index,
+            list.append({toQString(part.descriptionBox), Kind::Box, index,
                          toQRect(part.descriptionBoxRect), buttonColour(part.nameButton)});
         }
         for (const cell::OverviewButton &button : cell::OverviewButtons)
-            list.append({latin1(button.name), Kind::OverviewButton, -1, toQRect(button.rect),
+            list.append({toQString(button.name), Kind::OverviewButton, -1, toQRect(button.rect),
                          buttonColour(button.name)});
         return list;
     }();
@@ -115,7 +108,7 @@ QString boxOf(const QString &nameButton)
     const cell::CellPart *part = cell::findByNameButton(nameButton.toStdString());
     if (!part)
         qFatal("%s is no name button", qPrintable(nameButton));
-    return latin1(part->descriptionBox);
+    return toQString(part->descriptionBox);
 }
 
 QRect deviceRect(const QRect &rect, qreal scale)
@@ -154,7 +147,7 @@ View View::withBox(const QString &boxName) const
 {
     View d = *this;
     for (const cell::CellPart &part : cell::CellPartTable)
-        d.boxes[cell::tableIndex(part.key)] = latin1(part.descriptionBox) == boxName;
+        d.boxes[cell::tableIndex(part.key)] = toQString(part.descriptionBox) == boxName;
     return d;
 }
 

@@ -2,6 +2,7 @@
 // fonts, input and closing, checked through screenshots of the client area.
 
 #include "probes.h"
+#include "qt_bridge.h"
 #include "x_session.h"
 
 #include <QDir>
@@ -302,10 +303,8 @@ void TestEndToEnd::closing_data()
                 QStringList{QStringLiteral("Command14")},
             base.withAllBoxes(true));
         for (const cell::CellPart &part : cell::CellPartTable) {
-            const QString button =
-                QString::fromLatin1(part.nameButton.data(), qsizetype(part.nameButton.size()));
-            const QString box = QString::fromLatin1(part.descriptionBox.data(),
-                                                    qsizetype(part.descriptionBox.size()));
+            const QString button = cell::toQString(part.nameButton);
+            const QString box = cell::toQString(part.descriptionBox);
             row(box, QStringList{QStringLiteral("Command11"), button} + hideNamesAgain,
                 base.withBox(box));
         }

@@ -2,6 +2,7 @@
 // own decoders read every file as intended, and that icon-tool still reproduces them.
 
 #include "identity.h"
+#include "qt_bridge.h"
 
 #include <QDirIterator>
 #include <QFile>
@@ -17,7 +18,7 @@ namespace {
 
 const QString AssetsDir = QStringLiteral(ASSETS_DIR);
 const QString IcoPath = AssetsDir + QStringLiteral("/cell-structure.ico");
-const QString AppId = QString::fromLatin1(cell::AppId.data(), qsizetype(cell::AppId.size()));
+const QString AppId = cell::toQString(cell::AppId);
 
 QString pngPath(int size)
 {

@@ -3,6 +3,7 @@
 
 #include "ico_writer.h"
 #include "identity.h"
+#include "qt_bridge.h"
 #include "symbol.h"
 
 #include <QBuffer>
@@ -16,7 +17,7 @@
 
 namespace {
 
-const QString AppId = QString::fromLatin1(cell::AppId.data(), qsizetype(cell::AppId.size()));
+const QString AppId = cell::toQString(cell::AppId);
 
 QTextStream &err()
 {
