@@ -2,7 +2,6 @@
 
 #include <QDir>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTest>
@@ -67,81 +66,38 @@ QString XSession::missingTools()
 
 void XSession::start(NewWindows newWindows)
 {
-    if (!m_dir.isValid())
-        return E2E_FAIL(QStringLiteral("no temporary directory"));
-    QDir(m_dir.path()).mkdir(QStringLiteral("runtime"));
-    QFile::setPermissions(m_dir.filePath(QStringLiteral("runtime")),
-                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    QDir(m_dir.path()).mkdir(QStringLiteral("config"));
-
-    // A desktop has a session bus, and Qt talks to it; without one libdbus leaks on the way
-    // out, which a sanitizer build turns into a failed exit.
-    m_busDaemon.reset(new QProcess);
-    m_busDaemon->start(QStringLiteral("dbus-daemon"),
-                       {QStringLiteral("--session"), QStringLiteral("--nofork"),
-                        QStringLiteral("--print-address=1")});
-    QByteArray address;
+    QStringList args{QStringLiteral(CELL_X_SESSION), QStringLiteral("--serve")};
+    if (newWindows == NewWindows::Unfocused)
+        args << QStringLiteral("--unfocused");
+    m_session.reset(new QProcess);
+    m_session->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    m_session->start(QStringLiteral("bash"), args);
+    QByteArray out;
     poll([&] {
-        m_busDaemon->waitForReadyRead(100);
-        address += m_busDaemon->readAllStandardOutput();
-        return address.contains('\n') || m_busDaemon->state() == QProcess::NotRunning;
+        m_session->waitForReadyRead(100);
+        out += m_session->readAllStandardOutput();
+        return out.endsWith("ready\n") || m_session->state() == QProcess::NotRunning;
     });
-    if (!address.contains('\n'))
-        return E2E_FAIL(QStringLiteral("dbus-daemon gave no address: ") +
-                        QString::fromLocal8Bit(m_busDaemon->readAllStandardError()));
-    m_bus = QString::fromLatin1(address.trimmed());
-
-    // -displayfd 1: the server picks a free display and prints its number once it accepts
-    // clients. Tall enough for the tallest window the tests make (1300 x 1362 at factor 2).
-    m_server.reset(new QProcess);
-    m_server->start(QStringLiteral("Xvfb"),
-                    {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
-                     QStringLiteral("0"), QStringLiteral("1600x1440x24"),
-                     QStringLiteral("-nolisten"), QStringLiteral("tcp")});
-    QByteArray number;
-    const bool ready = poll([&] {
-        m_server->waitForReadyRead(100);
-        number += m_server->readAllStandardOutput();
-        return number.contains('\n') || m_server->state() == QProcess::NotRunning;
-    });
-    if (!ready || !number.contains('\n'))
-        return E2E_FAIL(QStringLiteral("Xvfb gave no display number: ") +
-                        QString::fromLocal8Bit(m_server->readAllStandardError()));
-    m_display = u':' + QString::fromLatin1(number.trimmed());
-
-    m_windowManager.reset(new QProcess);
-    m_windowManager->setProcessEnvironment(clientEnvironment());
-    m_windowManager->setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    m_windowManager->setStandardOutputFile(QProcess::nullDevice());
-    QStringList wmArguments{QStringLiteral("--sm-disable")};
-    if (newWindows == NewWindows::Unfocused) {
-        QFile installed(QStringLiteral("/etc/xdg/openbox/rc.xml"));
-        QFile config(m_dir.filePath(QStringLiteral("rc.xml")));
-        if (!installed.open(QIODevice::ReadOnly) || !config.open(QIODevice::WriteOnly))
-            return E2E_FAIL(QStringLiteral("cannot write an openbox configuration"));
-        QByteArray rc = installed.readAll();
-        if (!rc.contains("<focusNew>yes</focusNew>"))
-            return E2E_FAIL(QStringLiteral("openbox's rc.xml has no <focusNew>yes</focusNew>"));
-        config.write(rc.replace("<focusNew>yes</focusNew>", "<focusNew>no</focusNew>"));
-        wmArguments << QStringLiteral("--config-file") << config.fileName();
+    if (!out.endsWith("ready\n"))
+        return E2E_FAIL(QStringLiteral("the X session did not come up: ") +
+                        QString::fromLocal8Bit(out));
+    // "-NAME" to clear, NAME=VALUE to set.
+    for (const QByteArray &line : out.split('\n')) {
+        const qsizetype equals = line.indexOf('=');
+        if (line.startsWith('-'))
+            m_cleared << QString::fromLatin1(line.mid(1));
+        else if (equals > 0)
+            m_set.insert(QString::fromLatin1(line.left(equals)),
+                         QString::fromLocal8Bit(line.mid(equals + 1)));
     }
-    m_windowManager->start(QStringLiteral("openbox"), wmArguments);
-    if (!poll([&] { return run(QStringLiteral("wmctrl"), {QStringLiteral("-m")}).ok; }))
-        return E2E_FAIL(QStringLiteral("openbox did not come up on ") + m_display);
 }
 
 QProcessEnvironment XSession::clientEnvironment() const
 {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    for (const char *name : {"XAUTHORITY", "WAYLAND_DISPLAY", "SESSION_MANAGER"})
-        env.remove(QString::fromLatin1(name));
-    env.insert(QStringLiteral("DISPLAY"), m_display);
-    env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), m_bus);
-    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_dir.filePath(QStringLiteral("runtime")));
-    // openbox then reads only the system-wide configuration, with its Alt+F4 binding.
-    env.insert(QStringLiteral("XDG_CONFIG_HOME"), m_dir.filePath(QStringLiteral("config")));
-    // The title is Cyrillic: the tools must read and write UTF-8.
-    env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
+    for (const QString &name : m_cleared)
+        env.remove(name);
+    env.insert(m_set);
     return env;
 }
 
@@ -174,11 +130,6 @@ QByteArray XSession::mustRun(const QString &tool, const QStringList &args) const
 void Program::start(const QProcessEnvironment &extraEnvironment)
 {
     QProcessEnvironment env = m_x.clientEnvironment();
-    // Whatever the machine's desktop sets must not scale or restyle the window.
-    for (const char *name : {"QT_SCALE_FACTOR", "QT_SCREEN_SCALE_FACTORS", "QT_FONT_DPI",
-                             "QT_ENABLE_HIGHDPI_SCALING", "QT_SCALE_FACTOR_ROUNDING_POLICY",
-                             "QT_USE_PHYSICAL_DPI", "QT_STYLE_OVERRIDE", "QT_QPA_PLATFORMTHEME"})
-        env.remove(QString::fromLatin1(name));
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
     env.insert(extraEnvironment);
 

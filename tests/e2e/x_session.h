@@ -8,7 +8,6 @@
 #include <QPoint>
 #include <QProcess>
 #include <QSize>
-#include <QTemporaryDir>
 
 #include <memory>
 
@@ -54,7 +53,8 @@ public:
         Focused,  // openbox as installed: it activates every new window
         Unfocused // the window manager leaves activation to the program
     };
-    // A session bus, Xvfb on a display it picks itself, then openbox.
+    // The project's private X session (tools/x-session.sh): a session bus, Xvfb on a display
+    // it picks itself, then openbox.
     void start(NewWindows newWindows = NewWindows::Focused);
     QProcessEnvironment clientEnvironment() const;
     ToolRun run(const QString &tool, const QStringList &args, int timeoutMs = WaitMs) const;
@@ -62,12 +62,9 @@ public:
     QByteArray mustRun(const QString &tool, const QStringList &args) const;
 
 private:
-    QTemporaryDir m_dir;
-    QString m_display;
-    QString m_bus;
-    Child m_busDaemon;
-    Child m_server;
-    Child m_windowManager;
+    Child m_session; // tools/x-session.sh --serve, which stops everything it started
+    QStringList m_cleared;
+    QProcessEnvironment m_set;
 };
 
 // One run of the program, from start to exit.

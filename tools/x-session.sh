@@ -1,0 +1,110 @@
+#!/usr/bin/env bash
+# A private X session for the tests and the screenshots: a session bus, Xvfb on a display it
+# picks itself and openbox, with the caller's desktop variables cleared so that nothing of a
+# real desktop reaches in or scales the window. Everything it starts it stops again, by PID.
+#
+#   x-session.sh [OPTIONS] -- COMMAND [ARGS...]
+#       runs COMMAND in the session and exits with its status
+#   x-session.sh [OPTIONS] --serve
+#       prints the session's environment, "-NAME" for each variable to clear and NAME=VALUE
+#       for each to set, then "ready"; keeps the session until its standard input closes
+# OPTIONS: --unfocused  openbox gives new windows no focus: a program must ask for it itself
+#          --screen WxHxD  the screen (default 1600x1440x24, room for a window at scale 2)
+# Needs the packages under "tests that drive the real program" in tools/debian-packages.txt.
+set -euo pipefail
+
+usage() {
+    sed -n '6,12p' "$0" >&2
+    exit 2
+}
+
+unfocused= serve= screen=1600x1440x24
+while [ $# -gt 0 ]; do
+    case $1 in
+    --unfocused) unfocused=1 ;;
+    --serve) serve=1 ;;
+    --screen)
+        [ $# -ge 2 ] || usage
+        screen=$2
+        shift
+        ;;
+    --) shift && break ;;
+    *) usage ;;
+    esac
+    shift
+done
+[ -n "$serve" ] || [ $# -gt 0 ] || usage
+
+work=$(mktemp -d)
+pids=()
+cleanup() {
+    local pid
+    for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+    for pid in "${pids[@]}"; do wait "$pid" 2>/dev/null || true; done
+    rm -rf "$work"
+}
+trap cleanup EXIT
+trap 'exit 143' TERM INT HUP
+
+# Waits, up to 15 s, for a command to succeed.
+wait_for() {
+    local tries=0
+    until "$@" >/dev/null 2>&1; do
+        tries=$((tries + 1))
+        [ "$tries" -lt 300 ] || { echo "x-session: gave up waiting for: $*" >&2; exit 1; }
+        sleep 0.05
+    done
+}
+
+# A real desktop's session, and whatever would scale, restyle or move the window.
+cleared=(XAUTHORITY WAYLAND_DISPLAY SESSION_MANAGER DBUS_SESSION_BUS_ADDRESS
+    XDG_SESSION_TYPE XDG_CURRENT_DESKTOP XDG_CACHE_HOME XDG_DATA_HOME
+    QT_QPA_PLATFORM QT_SCALE_FACTOR QT_SCREEN_SCALE_FACTORS QT_FONT_DPI
+    QT_ENABLE_HIGHDPI_SCALING QT_SCALE_FACTOR_ROUNDING_POLICY QT_USE_PHYSICAL_DPI
+    QT_STYLE_OVERRIDE QT_QPA_PLATFORMTHEME QT_ACCESSIBILITY QT_LINUX_ACCESSIBILITY_ALWAYS_ON)
+unset "${cleared[@]}"
+mkdir -m 700 "$work/runtime" "$work/config"
+# openbox, with this config home, reads only the system-wide configuration and its Alt+F4.
+# The window title is Cyrillic: the X tools must read and write UTF-8.
+export XDG_RUNTIME_DIR=$work/runtime XDG_CONFIG_HOME=$work/config LC_ALL=C.UTF-8
+
+dbus-daemon --session --nofork --print-address=1 >"$work/bus" 2>"$work/bus.log" &
+pids+=($!)
+wait_for test -s "$work/bus"
+DBUS_SESSION_BUS_ADDRESS=$(head -n1 "$work/bus")
+export DBUS_SESSION_BUS_ADDRESS
+
+# -displayfd: the server picks a free display and writes its number once it takes clients.
+Xvfb -displayfd 3 -screen 0 "$screen" -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
+pids+=($!)
+wait_for test -s "$work/display"
+export DISPLAY=":$(head -n1 "$work/display")"
+
+wm=(openbox --sm-disable)
+if [ -n "$unfocused" ]; then
+    grep -q '<focusNew>yes</focusNew>' /etc/xdg/openbox/rc.xml ||
+        { echo "x-session: openbox's rc.xml has no <focusNew>yes</focusNew>" >&2; exit 1; }
+    sed 's|<focusNew>yes</focusNew>|<focusNew>no</focusNew>|' /etc/xdg/openbox/rc.xml >"$work/rc.xml"
+    wm+=(--config-file "$work/rc.xml")
+fi
+"${wm[@]}" >"$work/openbox.log" 2>&1 &
+pids+=($!)
+wait_for wmctrl -m
+
+if [ -n "$serve" ]; then
+    printf -- '-%s\n' "${cleared[@]}"
+    for name in DISPLAY DBUS_SESSION_BUS_ADDRESS XDG_RUNTIME_DIR XDG_CONFIG_HOME LC_ALL; do
+        printf '%s=%s\n' "$name" "${!name}"
+    done
+    echo ready
+    # In the background, so that a TERM is handled at once and not after the next input.
+    cat <&0 >/dev/null & # the explicit <&0: a background job would get /dev/null
+    wait $! || true
+    exit 0
+fi
+
+set +e
+"$@"
+status=$?
+set -e
+exit "$status"
