@@ -61,6 +61,8 @@ private slots:
     void pictureFillsTheFrame();
     void boxSitsOnItsLine_data();
     void boxSitsOnItsLine();
+    void otherLinesWhole_data();
+    void otherLinesWhole();
 
 private:
     void click(const QString &name)
@@ -132,10 +134,9 @@ void TestDiagramWindow::boxSitsOnItsLine()
                                      .arg(QDebug::toString(box))));
     // Where it lies under the box, the box is drawn over it: the window shows there exactly
     // what the box alone paints.
-    if (box.contains(end)) {
-        const QImage alone = m_form->findChild<QLabel *>(boxName(part))->grab().toImage();
+    const QImage alone = m_form->findChild<QLabel *>(boxName(part))->grab().toImage();
+    if (box.contains(end))
         QCOMPARE(shot.pixelColor(end), alone.pixelColor(end - box.topLeft()));
-    }
 
     // From the dot to the box's edge the line stays in view, under no box.
     QList<QRect> boxes;
@@ -157,6 +158,64 @@ void TestDiagramWindow::boxSitsOnItsLine()
         }
     }
     QVERIFY(sampled > 0);
+
+    // Where the box crosses the frame's one-pixel border it is drawn over the border too.
+    int crossed = 0;
+    for (int y = box.top(); y <= box.bottom(); ++y)
+        for (int x = box.left(); x <= box.right(); ++x) {
+            const QPoint at(x, y);
+            if (!Frame.contains(at) || (x != Frame.left() && x != Frame.right() &&
+                                        y != Frame.top() && y != Frame.bottom()))
+                continue;
+            ++crossed;
+            QVERIFY2(
+                shot.pixelColor(at) == alone.pixelColor(at - box.topLeft()),
+                qPrintable(
+                    QStringLiteral("the frame's border shows through at %1,%2").arg(x).arg(y)));
+        }
+    QVERIFY(crossed > 0);
+}
+
+void TestDiagramWindow::otherLinesWhole_data()
+{
+    QTest::addColumn<int>("position");
+    for (int i = 0; i < CellPartCount; ++i)
+        QTest::addRow("%s", CellPartTable[i].nameButton.data()) << i;
+}
+
+void TestDiagramWindow::otherLinesWhole()
+{
+    QFETCH(int, position);
+    const CellPart &part = CellPartTable[position];
+    click(QStringLiteral("Command11"));
+    const QImage bare = m_form->grab().toImage();
+    click(QString::fromLatin1(part.nameButton.data(), qsizetype(part.nameButton.size())));
+    const QImage shot = m_form->grab().toImage();
+
+    // Dot to outer end, the nine other lines look exactly as with no box shown: not a pixel of
+    // them, nor of the stretch's smoothing either side, is covered.
+    for (const LeaderLine &other : LeaderLineTable) {
+        if (other.key == part.key)
+            continue;
+        for (int l = 0; l < other.legCount; ++l) {
+            const LeaderLeg &leg = other.legs[l];
+            const DiagramPixel s = leg.step();
+            for (int i = 0; i <= leg.length(); ++i) {
+                const QPoint at = toWindow({leg.from.x + s.x * i, leg.from.y + s.y * i});
+                for (int d = -1; d <= 1; ++d) {
+                    const QPoint p = at + (leg.horizontal() ? QPoint(0, d) : QPoint(d, 0));
+                    QVERIFY2(
+                        shot.pixel(p) == bare.pixel(p),
+                        qPrintable(QStringLiteral("%1's line covered at %2,%3")
+                                       .arg(CellPartTable[tableIndex(other.key)].nameButton.data())
+                                       .arg(p.x())
+                                       .arg(p.y())));
+                }
+            }
+        }
+        const QPoint dot = toWindow(other.dot);
+        QVERIFY2(shot.pixel(dot) == bare.pixel(dot), "a dot covered");
+    }
 }
 
 QTEST_MAIN(TestDiagramWindow)

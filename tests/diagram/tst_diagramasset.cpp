@@ -1,5 +1,6 @@
-// The shipped cell diagram: its JPEG layout, that the tool still paints it byte for byte, and that
-// every leader line in the picture runs to its own description box and nowhere else.
+// The shipped cell diagram: its JPEG layout, that the tool still paints it, that nothing of it lies
+// under the frame's border, and that every leader line in the picture runs to its own description
+// box and nowhere else.
 
 #include "cell_part_table.h"
 #include "diagram_placement.h"
@@ -33,8 +34,13 @@ constexpr int LineTolerance = 40;
 constexpr int DotTolerance = 40;
 constexpr double LineLumaTolerance = 14;
 
-// The window's sunken border is drawn over the outer two window pixels of each box.
-constexpr int BoxBorderTwips = 2 * cell::TwipsPerPixel;
+// How far a regenerated picture may differ from the committed one, as the largest difference of
+// any channel at any pixel. The same toolchain gives 0; another libjpeg's rounding gives a few
+// levels; a line or dot moved by one pixel gives over a hundred.
+constexpr int RegenerationTolerance = 24;
+// Picture pixels along every edge that hold only ground.
+constexpr int MarginRing = 6;
+
 // How far short of its box a line may stop, along its last leg: three window pixels.
 constexpr int ShortOfBoxTwips = 3 * cell::TwipsPerPixel;
 
@@ -188,6 +194,7 @@ private slots:
     void initTestCase();
     void jpegLayout();
     void toolRegeneratesAsset();
+    void marginRing();
     void leaderLine_data() { addRowPerPart(); }
     void leaderLine();
     void underBox_data() { addRowPerPart(); }
@@ -271,14 +278,43 @@ void TestDiagramAsset::toolRegeneratesAsset()
     QVERIFY2(tool.waitForFinished(60000), qPrintable(tool.errorString()));
     QCOMPARE(tool.exitStatus(), QProcess::NormalExit);
     QVERIFY2(tool.exitCode() == 0, tool.readAllStandardError().constData());
-    QFile file(out);
-    QVERIFY(file.open(QIODevice::ReadOnly));
-    const QByteArray painted = file.readAll();
-    QVERIFY2(painted == m_file, qPrintable(QStringLiteral("the tool writes %1 bytes that differ "
-                                                          "from the %2 committed; regenerate "
-                                                          "the asset")
-                                               .arg(painted.size())
-                                               .arg(m_file.size())));
+    QImage painted(out, "JPEG");
+    QVERIFY(!painted.isNull());
+    painted = painted.convertToFormat(QImage::Format_RGB32);
+    QCOMPARE(painted.size(), m_image.size());
+
+    // Compared as decoded pixels, not bytes: another libjpeg or Qt encodes the same drawing a
+    // little differently, while a drawing change moves whole pixels from ground to ink.
+    int worst = 0;
+    QPoint worstAt;
+    for (int y = 0; y < painted.height(); ++y)
+        for (int x = 0; x < painted.width(); ++x) {
+            const int d = channelDistance(painted.pixel(x, y), m_image.pixel(x, y));
+            if (d > worst) {
+                worst = d;
+                worstAt = QPoint(x, y);
+            }
+        }
+    QVERIFY2(worst <= RegenerationTolerance,
+             qPrintable(QStringLiteral("the tool paints %1 where the committed picture has #%2; "
+                                       "regenerate the asset")
+                            .arg(describe(worstAt, painted.pixel(worstAt)))
+                            .arg(m_image.pixel(worstAt) & 0xFFFFFF, 6, 16, QLatin1Char('0'))));
+}
+
+void TestDiagramAsset::marginRing()
+{
+    // The frame's border is drawn over the picture's outermost pixels: nothing of the drawing,
+    // not even the wash, comes within six picture pixels of any edge.
+    for (int y = 0; y < m_image.height(); ++y)
+        for (int x = 0; x < m_image.width(); ++x) {
+            if (x >= MarginRing && x < m_image.width() - MarginRing && y >= MarginRing &&
+                y < m_image.height() - MarginRing)
+                continue;
+            QVERIFY2(channelDistance(m_image.pixel(x, y), White) <= GroundTolerance,
+                     qPrintable(QStringLiteral("in the margin ") +
+                                describe(QPoint(x, y), m_image.pixel(x, y))));
+        }
 }
 
 void TestDiagramAsset::leaderLine()
@@ -409,15 +445,15 @@ void TestDiagramAsset::underBox()
             QVERIFY2(!inside(box, toTwips(centre + rim)), "another part's dot");
     }
 
-    // Inside the border ring, the picture under the box is bare ground but for the box's own
-    // line, and for the Cytoplasm box a sliver of the membrane.
+    // All the picture the box hides, its one-pixel border included, is bare ground but for the
+    // box's own line, and for the Cytoplasm box a sliver of the membrane.
     const QList<QPoint> own = linePixels(cell::leaderLine(part.key));
     const bool sliverAllowed = part.key == cell::CellPartKey::Cytoplasm;
     int covered = 0;
     for (int y = 0; y < m_image.height(); ++y)
         for (int x = 0; x < m_image.width(); ++x) {
             const QPoint at(x, y);
-            if (!inside(box, pixelTwips(at), BoxBorderTwips))
+            if (!inside(box, pixelTwips(at)))
                 continue;
             ++covered;
             if (near(own, at, 2) || (sliverAllowed && CytoplasmBoxSliver.contains(at)))
