@@ -3,10 +3,14 @@
 #include "diagram_placement.h"
 #include "form1.h"
 #include "leader_lines.h"
+#include "line_sharpness.h"
+#include "picture_frame.h"
 
 #include <QLabel>
 #include <QPushButton>
+#include <QScreen>
 #include <QTest>
+#include <QWindow>
 
 using namespace cell;
 
@@ -63,6 +67,8 @@ private slots:
     void boxSitsOnItsLine();
     void otherLinesWhole_data();
     void otherLinesWhole();
+    void atScreenDensity();
+    void anotherScreenPicksAgain();
 
 private:
     void click(const QString &name)
@@ -215,6 +221,75 @@ void TestDiagramWindow::otherLinesWhole()
         }
         const QPoint dot = toWindow(other.dot);
         QVERIFY2(shot.pixel(dot) == bare.pixel(dot), "a dot covered");
+    }
+}
+
+// Run also with QT_SCALE_FACTOR 1.25, 1.5, 2 and 3: the frame shows the picture made for the
+// ratio, stretched so that every dot and every line's end stays where the boxes expect them, and
+// its lines come out sharp.
+void TestDiagramWindow::atScreenDensity()
+{
+    const qreal ratio = m_form->devicePixelRatioF();
+    auto *frame = m_form->findChild<PictureFrame *>(QStringLiteral("Image1"));
+    QCOMPARE(frame->shownScale(), diagramScaleFor(ratio));
+
+    click(QStringLiteral("Command16"));
+    const QImage shot = m_form->grab().toImage();
+    QCOMPARE(shot.size(), (QSizeF(m_form->size()) * ratio).toSize());
+    const auto device = [&](DiagramPixel p) {
+        return QPoint(int((Frame.left() + (p.x + 0.5) * Frame.width() / DiagramWidth) * ratio),
+                      int((Frame.top() + (p.y + 0.5) * Frame.height() / DiagramHeight) * ratio));
+    };
+    for (const CellPart &part : CellPartTable) {
+        const LeaderLine &line = leaderLine(part.key);
+        // No box covers a dot.
+        const QColor dot = shot.pixelColor(device(line.dot));
+        QVERIFY2(distance(dot, QColor::fromRgb(LeaderDotColour)) < 120,
+                 qPrintable(QStringLiteral("dot of %1 is %2")
+                                .arg(part.nameButton.data(), QDebug::toString(dot))));
+        // The outer end lies under its own box, or at most 3 pixels short of it along the last
+        // leg, at this ratio as at 96 dpi, give or take the device pixel the box's edge rounds to.
+        const QRect box = m_form->findChild<QLabel *>(boxName(part))->geometry();
+        const QRect deviceBox((QPointF(box.topLeft()) * ratio).toPoint(),
+                              (QSizeF(box.size()) * ratio).toSize());
+        const QPoint end = device(line.outerEnd());
+        const DiagramPixel step = line.lastLeg().step();
+        bool reached = false;
+        for (int i = 0; i <= int(std::ceil(3 * ratio)) + 1 && !reached; ++i)
+            reached = deviceBox.contains(end + QPoint(step.x * i, step.y * i));
+        QVERIFY2(reached, qPrintable(QStringLiteral("end of %1 at %2,%3, box %4")
+                                         .arg(part.nameButton.data())
+                                         .arg(end.x())
+                                         .arg(end.y())
+                                         .arg(QDebug::toString(deviceBox))));
+    }
+
+    const LineProfile lines =
+        measureLeaderLines(frame->grab().toImage().convertToFormat(QImage::Format_RGB32));
+    QVERIFY2(lines.sharpness >= 0.65,
+             qPrintable(QStringLiteral("leader lines' sharpness %1 at ratio %2")
+                            .arg(lines.sharpness)
+                            .arg(ratio)));
+}
+
+// Run with two screens of ratio 1 and 2 (two-screens.json): moved to the denser screen the
+// frame shows the picture made for it, and moved back the 1x one again.
+void TestDiagramWindow::anotherScreenPicksAgain()
+{
+    const QList<QScreen *> screens = QGuiApplication::screens();
+    if (screens.size() < 2)
+        QSKIP("needs the two screens of two-screens.json");
+    auto *frame = m_form->findChild<PictureFrame *>(QStringLiteral("Image1"));
+    for (QScreen *screen : {screens[1], screens[0]}) {
+        m_form->move(screen->geometry().topLeft() + QPoint(20, 20));
+        m_form->windowHandle()->setScreen(screen);
+        QTRY_COMPARE(m_form->devicePixelRatioF(), screen->devicePixelRatio());
+        const qreal ratio = screen->devicePixelRatio();
+        // The next paint picks.
+        const QImage shot = frame->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        QCOMPARE(frame->shownScale(), diagramScaleFor(ratio));
+        QCOMPARE(shot.size(), (QSizeF(frame->size()) * ratio).toSize());
+        QVERIFY(measureLeaderLines(shot).sharpness >= 0.65);
     }
 }
 
