@@ -91,11 +91,11 @@ void XSession::start()
     m_bus = QString::fromLatin1(address.trimmed());
 
     // -displayfd 1: the server picks a free display and prints its number once it accepts
-    // clients. Tall enough for the tallest window the tests make (1300 x 1362 at factor 2).
+    // clients. Big enough for the largest window the tests make (1950 x 2043 at factor 3).
     m_server.reset(new QProcess);
     m_server->start(QStringLiteral("Xvfb"),
                     {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
-                     QStringLiteral("0"), QStringLiteral("1600x1440x24"),
+                     QStringLiteral("0"), QStringLiteral("2048x2112x24"),
                      QStringLiteral("-nolisten"), QStringLiteral("tcp")});
     QByteArray number;
     const bool ready = poll([&] {
