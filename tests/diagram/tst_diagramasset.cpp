@@ -75,6 +75,20 @@ bool isGround(QRgb c)
            channelDistance(c, Cream) <= GroundTolerance;
 }
 
+// Where two images of one size differ most, as the largest difference of any channel.
+QPoint largestDifference(const QImage &a, const QImage &b, int *worst)
+{
+    QPoint at;
+    *worst = -1;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x)
+            if (const int d = channelDistance(a.pixel(x, y), b.pixel(x, y)); d > *worst) {
+                *worst = d;
+                at = QPoint(x, y);
+            }
+    return at;
+}
+
 QString describe(QPoint at, QRgb c)
 {
     return QStringLiteral("(%1, %2) is #%3")
@@ -344,15 +358,7 @@ void TestDiagramAsset::toolRegeneratesAsset()
     // Compared as decoded pixels, not bytes: another libjpeg or Qt encodes the same drawing a
     // little differently, while a drawing change moves whole pixels from ground to ink.
     int worst = 0;
-    QPoint worstAt;
-    for (int y = 0; y < painted.height(); ++y)
-        for (int x = 0; x < painted.width(); ++x) {
-            const int d = channelDistance(painted.pixel(x, y), committed.pixel(x, y));
-            if (d > worst) {
-                worst = d;
-                worstAt = QPoint(x, y);
-            }
-        }
+    const QPoint worstAt = largestDifference(painted, committed, &worst);
     QVERIFY2(worst <= RegenerationTolerance,
              qPrintable(QStringLiteral("the tool paints %1 where the committed picture has #%2; "
                                        "regenerate the asset")
@@ -549,15 +555,7 @@ void TestDiagramAsset::sizesAgree()
     const QImage down =
         pic.image.scaled(one.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     int worst = 0;
-    QPoint worstAt;
-    for (int y = 0; y < one.height(); ++y)
-        for (int x = 0; x < one.width(); ++x) {
-            const int d = channelDistance(down.pixel(x, y), one.pixel(x, y));
-            if (d > worst) {
-                worst = d;
-                worstAt = QPoint(x, y);
-            }
-        }
+    const QPoint worstAt = largestDifference(down, one, &worst);
     QVERIFY2(worst <= SizesTolerance,
              qPrintable(QStringLiteral("scaled down, %1 where the 1x picture has #%2")
                             .arg(describe(worstAt, down.pixel(worstAt)))
