@@ -52,8 +52,12 @@ Form1::Form1(QWidget *parent) : QWidget(parent), m_state(*this, *this)
     m_frame->setObjectName(QStringLiteral("Image1"));
     m_frame->setGeometry(toQRect(Image1Rect));
     m_frame->setAccessibleName(toQString(Image1AccessibleName));
-    // Decoded here, once, before the window is first shown.
-    m_frame->setPicture(QPixmap(QStringLiteral(":/assets/cell_diagram.jpg")));
+    // The size for this screen is decoded here, before the window is first shown; on a screen
+    // of another density the frame decodes the size that one needs.
+    QList<PictureFrame::Picture> pictures;
+    for (const int scale : DiagramScales)
+        pictures.append({scale, diagramResource(scale)});
+    m_frame->setPictures(pictures);
 
     // Windows style fills a button's face with exactly its palette colour, keeping a raised
     // bevel, a sunken pressed look and a dotted focus mark; Fusion would shade it instead.

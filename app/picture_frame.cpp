@@ -1,10 +1,19 @@
 #include "picture_frame.h"
 
+#include "diagram_placement.h"
 #include "looks.h"
 
 #include <QPainter>
 
+#include <vector>
+
 namespace cell {
+
+QString diagramResource(int scale)
+{
+    return scale == 1 ? QStringLiteral(":/assets/cell_diagram.jpg")
+                      : QStringLiteral(":/assets/cell_diagram_%1x.jpg").arg(scale);
+}
 
 PictureFrame::PictureFrame(QWidget *parent) : QWidget(parent)
 {
@@ -12,20 +21,45 @@ PictureFrame::PictureFrame(QWidget *parent) : QWidget(parent)
     setAttribute(Qt::WA_OpaquePaintEvent);
 }
 
-void PictureFrame::setPicture(const QPixmap &picture)
+void PictureFrame::setPictures(const QList<Picture> &pictures)
 {
-    m_picture = picture;
+    m_pictures = pictures;
+    m_ratio = 0;
+    m_scale = 0;
+    m_picture = QPixmap();
     m_scaled = QPixmap();
+    pick(devicePixelRatioF());
     update();
+}
+
+void PictureFrame::pick(qreal ratio)
+{
+    m_ratio = ratio;
+    if (m_pictures.isEmpty())
+        return;
+    std::vector<int> scales;
+    for (const Picture &picture : m_pictures)
+        scales.push_back(picture.scale);
+    const int scale = diagramScaleFor(ratio, scales);
+    if (scale == m_scale)
+        return;
+    // A screen of another density: decode the size it needs and let the old one go.
+    for (const Picture &picture : m_pictures)
+        if (picture.scale == scale)
+            m_picture = QPixmap(picture.path);
+    m_scale = scale;
+    m_scaled = QPixmap();
 }
 
 void PictureFrame::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
+    const qreal ratio = devicePixelRatioF();
+    if (ratio != m_ratio)
+        pick(ratio);
     if (m_picture.isNull()) {
         painter.fillRect(rect(), Qt::white);
     } else {
-        const qreal ratio = devicePixelRatioF();
         const QSize deviceSize = (QSizeF(size()) * ratio).toSize();
         if (m_scaled.size() != deviceSize) {
             // Aspect deliberately not kept: the drawing is made to be seen stretched.

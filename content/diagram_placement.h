@@ -2,7 +2,9 @@
 
 #include "twips.h"
 
+#include <array>
 #include <cstdint>
+#include <span>
 #include <string_view>
 
 namespace cell {
@@ -21,5 +23,28 @@ inline constexpr std::u16string_view Image1AccessibleName = u"Рисунок ж�
 // Size of the cell diagram picture, in picture pixels.
 inline constexpr int DiagramWidth = 293;
 inline constexpr int DiagramHeight = 468;
+
+// The same drawing is also painted on canvases two and three times as large, every position,
+// width and size multiplied alike, so that dense screens need not enlarge it much. A fourth,
+// four times as large, would cost more than both together for little sharpness at ratio 3
+// (bench-diagram).
+inline constexpr std::array<int, 3> DiagramScales{1, 2, 3};
+
+// Which of the pictures at `scales` (ascending) Image1 shows at a device pixel ratio. At 96 dpi
+// and below it is the first, the drawing as made, whose ties to the boxes are measured at that
+// size; above, the smallest picture that the frame does not enlarge across, or else the largest.
+constexpr int diagramScaleFor(double devicePixelRatio, std::span<const int> scales = DiagramScales)
+{
+    if (devicePixelRatio <= 1.0)
+        return scales.front();
+    const double frameWidth = toPixels(Image1Rect).width * devicePixelRatio;
+    for (const int scale : scales)
+        if (DiagramWidth * scale >= frameWidth)
+            return scale;
+    return scales.back();
+}
+
+static_assert(diagramScaleFor(1) == 1 && diagramScaleFor(1.25) == 2 && diagramScaleFor(1.5) == 2 &&
+              diagramScaleFor(2) == 3 && diagramScaleFor(3) == 3);
 
 } // namespace cell

@@ -3,10 +3,14 @@
 #include "diagram_placement.h"
 #include "form1.h"
 #include "leader_lines.h"
+#include "line_sharpness.h"
+#include "picture_frame.h"
 
 #include <QLabel>
 #include <QPushButton>
+#include <QScreen>
 #include <QTest>
+#include <QWindow>
 
 using namespace cell;
 
@@ -61,6 +65,10 @@ private slots:
     void pictureFillsTheFrame();
     void boxSitsOnItsLine_data();
     void boxSitsOnItsLine();
+    void otherLinesWhole_data();
+    void otherLinesWhole();
+    void atScreenDensity();
+    void anotherScreenPicksAgain();
 
 private:
     void click(const QString &name)
@@ -132,10 +140,9 @@ void TestDiagramWindow::boxSitsOnItsLine()
                                      .arg(QDebug::toString(box))));
     // Where it lies under the box, the box is drawn over it: the window shows there exactly
     // what the box alone paints.
-    if (box.contains(end)) {
-        const QImage alone = m_form->findChild<QLabel *>(boxName(part))->grab().toImage();
+    const QImage alone = m_form->findChild<QLabel *>(boxName(part))->grab().toImage();
+    if (box.contains(end))
         QCOMPARE(shot.pixelColor(end), alone.pixelColor(end - box.topLeft()));
-    }
 
     // From the dot to the box's edge the line stays in view, under no box.
     QList<QRect> boxes;
@@ -157,6 +164,133 @@ void TestDiagramWindow::boxSitsOnItsLine()
         }
     }
     QVERIFY(sampled > 0);
+
+    // Where the box crosses the frame's one-pixel border it is drawn over the border too.
+    int crossed = 0;
+    for (int y = box.top(); y <= box.bottom(); ++y)
+        for (int x = box.left(); x <= box.right(); ++x) {
+            const QPoint at(x, y);
+            if (!Frame.contains(at) || (x != Frame.left() && x != Frame.right() &&
+                                        y != Frame.top() && y != Frame.bottom()))
+                continue;
+            ++crossed;
+            QVERIFY2(
+                shot.pixelColor(at) == alone.pixelColor(at - box.topLeft()),
+                qPrintable(
+                    QStringLiteral("the frame's border shows through at %1,%2").arg(x).arg(y)));
+        }
+    QVERIFY(crossed > 0);
+}
+
+void TestDiagramWindow::otherLinesWhole_data()
+{
+    QTest::addColumn<int>("position");
+    for (int i = 0; i < CellPartCount; ++i)
+        QTest::addRow("%s", CellPartTable[i].nameButton.data()) << i;
+}
+
+void TestDiagramWindow::otherLinesWhole()
+{
+    QFETCH(int, position);
+    const CellPart &part = CellPartTable[position];
+    click(QStringLiteral("Command11"));
+    const QImage bare = m_form->grab().toImage();
+    click(QString::fromLatin1(part.nameButton.data(), qsizetype(part.nameButton.size())));
+    const QImage shot = m_form->grab().toImage();
+
+    // Dot to outer end, the nine other lines look exactly as with no box shown: not a pixel of
+    // them, nor of the stretch's smoothing either side, is covered.
+    for (const LeaderLine &other : LeaderLineTable) {
+        if (other.key == part.key)
+            continue;
+        for (int l = 0; l < other.legCount; ++l) {
+            const LeaderLeg &leg = other.legs[l];
+            const DiagramPixel s = leg.step();
+            for (int i = 0; i <= leg.length(); ++i) {
+                const QPoint at = toWindow({leg.from.x + s.x * i, leg.from.y + s.y * i});
+                for (int d = -1; d <= 1; ++d) {
+                    const QPoint p = at + (leg.horizontal() ? QPoint(0, d) : QPoint(d, 0));
+                    QVERIFY2(
+                        shot.pixel(p) == bare.pixel(p),
+                        qPrintable(QStringLiteral("%1's line covered at %2,%3")
+                                       .arg(CellPartTable[tableIndex(other.key)].nameButton.data())
+                                       .arg(p.x())
+                                       .arg(p.y())));
+                }
+            }
+        }
+        const QPoint dot = toWindow(other.dot);
+        QVERIFY2(shot.pixel(dot) == bare.pixel(dot), "a dot covered");
+    }
+}
+
+// Run also with QT_SCALE_FACTOR 1.25, 1.5, 2 and 3: the frame shows the picture made for the
+// ratio, stretched so that every dot and every line's end stays where the boxes expect them, and
+// its lines come out sharp.
+void TestDiagramWindow::atScreenDensity()
+{
+    const qreal ratio = m_form->devicePixelRatioF();
+    auto *frame = m_form->findChild<PictureFrame *>(QStringLiteral("Image1"));
+    QCOMPARE(frame->shownScale(), diagramScaleFor(ratio));
+
+    click(QStringLiteral("Command16"));
+    const QImage shot = m_form->grab().toImage();
+    QCOMPARE(shot.size(), (QSizeF(m_form->size()) * ratio).toSize());
+    const auto device = [&](DiagramPixel p) {
+        return QPoint(int((Frame.left() + (p.x + 0.5) * Frame.width() / DiagramWidth) * ratio),
+                      int((Frame.top() + (p.y + 0.5) * Frame.height() / DiagramHeight) * ratio));
+    };
+    for (const CellPart &part : CellPartTable) {
+        const LeaderLine &line = leaderLine(part.key);
+        // No box covers a dot.
+        const QColor dot = shot.pixelColor(device(line.dot));
+        QVERIFY2(distance(dot, QColor::fromRgb(LeaderDotColour)) < 120,
+                 qPrintable(QStringLiteral("dot of %1 is %2")
+                                .arg(part.nameButton.data(), QDebug::toString(dot))));
+        // The outer end lies under its own box, or at most 3 pixels short of it along the last
+        // leg, at this ratio as at 96 dpi, give or take the device pixel the box's edge rounds to.
+        const QRect box = m_form->findChild<QLabel *>(boxName(part))->geometry();
+        const QRect deviceBox((QPointF(box.topLeft()) * ratio).toPoint(),
+                              (QSizeF(box.size()) * ratio).toSize());
+        const QPoint end = device(line.outerEnd());
+        const DiagramPixel step = line.lastLeg().step();
+        bool reached = false;
+        for (int i = 0; i <= int(std::ceil(3 * ratio)) + 1 && !reached; ++i)
+            reached = deviceBox.contains(end + QPoint(step.x * i, step.y * i));
+        QVERIFY2(reached, qPrintable(QStringLiteral("end of %1 at %2,%3, box %4")
+                                         .arg(part.nameButton.data())
+                                         .arg(end.x())
+                                         .arg(end.y())
+                                         .arg(QDebug::toString(deviceBox))));
+    }
+
+    const LineProfile lines =
+        measureLeaderLines(frame->grab().toImage().convertToFormat(QImage::Format_RGB32));
+    QVERIFY2(lines.sharpness >= 0.65,
+             qPrintable(QStringLiteral("leader lines' sharpness %1 at ratio %2")
+                            .arg(lines.sharpness)
+                            .arg(ratio)));
+}
+
+// Run with two screens of ratio 1 and 2 (two-screens.json): moved to the denser screen the
+// frame shows the picture made for it, and moved back the 1x one again.
+void TestDiagramWindow::anotherScreenPicksAgain()
+{
+    const QList<QScreen *> screens = QGuiApplication::screens();
+    if (screens.size() < 2)
+        QSKIP("needs the two screens of two-screens.json");
+    auto *frame = m_form->findChild<PictureFrame *>(QStringLiteral("Image1"));
+    for (QScreen *screen : {screens[1], screens[0]}) {
+        m_form->move(screen->geometry().topLeft() + QPoint(20, 20));
+        m_form->windowHandle()->setScreen(screen);
+        QTRY_COMPARE(m_form->devicePixelRatioF(), screen->devicePixelRatio());
+        const qreal ratio = screen->devicePixelRatio();
+        // The next paint picks.
+        const QImage shot = frame->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        QCOMPARE(frame->shownScale(), diagramScaleFor(ratio));
+        QCOMPARE(shot.size(), (QSizeF(frame->size()) * ratio).toSize());
+        QVERIFY(measureLeaderLines(shot).sharpness >= 0.65);
+    }
 }
 
 QTEST_MAIN(TestDiagramWindow)

@@ -9,7 +9,7 @@
 #       prints the session's environment, "-NAME" for each variable to clear and NAME=VALUE
 #       for each to set, then "ready"; keeps the session until its standard input closes
 # OPTIONS: --unfocused  openbox gives new windows no focus: a program must ask for it itself
-#          --screen WxHxD  the screen (default 1600x1440x24, room for a window at scale 2)
+#          --screen WxHxD  the screen (default 2048x2112x24: room for the tall window at scale 3)
 # Needs the packages under "tests that drive the real program" in tools/debian-packages.txt.
 set -euo pipefail
 
@@ -18,7 +18,7 @@ usage() {
     exit 2
 }
 
-unfocused= serve= screen=1600x1440x24
+unfocused= serve= screen=2048x2112x24
 while [ $# -gt 0 ]; do
     case $1 in
     --unfocused) unfocused=1 ;;

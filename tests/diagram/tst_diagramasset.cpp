@@ -1,5 +1,6 @@
-// The shipped cell diagram: its JPEG layout, that the tool still paints it byte for byte, and that
-// every leader line in the picture runs to its own description box and nowhere else.
+// The shipped cell diagram, at each of its sizes: its JPEG layout, that the tool still paints it,
+// that nothing of it lies under the frame's border, that every leader line in the picture runs to
+// its own description box and nowhere else, and that the sizes agree with each other.
 
 #include "cell_part_table.h"
 #include "diagram_placement.h"
@@ -7,6 +8,7 @@
 
 #include <QFile>
 #include <QImage>
+#include <QMap>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -33,8 +35,17 @@ constexpr int LineTolerance = 40;
 constexpr int DotTolerance = 40;
 constexpr double LineLumaTolerance = 14;
 
-// The window's sunken border is drawn over the outer two window pixels of each box.
-constexpr int BoxBorderTwips = 2 * cell::TwipsPerPixel;
+// How far a regenerated picture may differ from the committed one, as the largest difference of
+// any channel at any pixel. The same toolchain gives 0; another libjpeg's rounding gives a few
+// levels; a line or dot moved by one pixel gives over a hundred.
+constexpr int RegenerationTolerance = 24;
+// How far a larger picture scaled down to 293 x 468 may differ from the 1x picture, as the
+// largest difference of any channel at any pixel: the same drawing gives up to 65 (2x) and 76
+// (3x) at fine detail; a leader line or structure moved by one pixel gives over 100.
+constexpr int SizesTolerance = 96;
+// Picture pixels along every edge that hold only ground.
+constexpr int MarginRing = 6;
+
 // How far short of its box a line may stop, along its last leg: three window pixels.
 constexpr int ShortOfBoxTwips = 3 * cell::TwipsPerPixel;
 
@@ -62,6 +73,20 @@ bool isGround(QRgb c)
 {
     return channelDistance(c, White) <= GroundTolerance ||
            channelDistance(c, Cream) <= GroundTolerance;
+}
+
+// Where two images of one size differ most, as the largest difference of any channel.
+QPoint largestDifference(const QImage &a, const QImage &b, int *worst)
+{
+    QPoint at;
+    *worst = -1;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x)
+            if (const int d = channelDistance(a.pixel(x, y), b.pixel(x, y)); d > *worst) {
+                *worst = d;
+                at = QPoint(x, y);
+            }
+    return at;
 }
 
 QString describe(QPoint at, QRgb c)
@@ -137,13 +162,46 @@ bool near(const QList<QPoint> &pixels, QPoint at, int reach)
                        [&](QPoint p) { return chebyshev(p, at) <= reach; });
 }
 
-void addRowPerPart()
+// One committed size of the drawing: `scale` times 293 x 468.
+struct Picture
 {
+    int scale = 1;
+    QByteArray file;
+    QImage image;
+
+    // The colour of a pixel of the 293 x 468 drawing: the middle of its square here.
+    QRgb at(QPoint p) const { return image.pixel(p * scale + QPoint(scale / 2, scale / 2)); }
+    // The pixel of the 293 x 468 drawing that a pixel of this picture belongs to.
+    QPoint drawingPixel(int x, int y) const { return {x / scale, y / scale}; }
+    // Where the centre of a pixel of this picture lies, in pixels of the 293 x 468 drawing.
+    QPointF drawingCentre(int x, int y) const { return {(x + 0.5) / scale, (y + 0.5) / scale}; }
+};
+
+QString assetPath(int scale)
+{
+    return QStringLiteral(CELL_DIAGRAM_ASSETS) +
+           (scale == 1 ? QStringLiteral("/cell_diagram.jpg")
+                       : QStringLiteral("/cell_diagram_%1x.jpg").arg(scale));
+}
+
+void addRowPerScale()
+{
+    QTest::addColumn<int>("scale");
+    for (const int scale : cell::DiagramScales)
+        QTest::addRow("%dx", scale) << scale;
+}
+
+void addRowPerScaleAndPart()
+{
+    QTest::addColumn<int>("scale");
     QTest::addColumn<int>("index");
-    for (int i = 0; i < cell::CellPartCount; ++i) {
-        const CellPart &part = cell::CellPartTable[i];
-        QTest::newRow(QString::fromStdU16String(std::u16string(part.caption)).toUtf8()) << i;
-    }
+    for (const int scale : cell::DiagramScales)
+        for (int i = 0; i < cell::CellPartCount; ++i) {
+            const CellPart &part = cell::CellPartTable[i];
+            QTest::addRow("%dx %s", scale,
+                          QString::fromStdU16String(std::u16string(part.caption)).toUtf8().data())
+                << scale << i;
+        }
 }
 
 // One marker segment of a JPEG file; `body` is what follows the length field.
@@ -186,38 +244,56 @@ class TestDiagramAsset : public QObject
 
 private slots:
     void initTestCase();
+    void jpegLayout_data() { addRowPerScale(); }
     void jpegLayout();
+    void toolRegeneratesAsset_data() { addRowPerScale(); }
     void toolRegeneratesAsset();
-    void leaderLine_data() { addRowPerPart(); }
+    void marginRing_data() { addRowPerScale(); }
+    void marginRing();
+    void leaderLine_data() { addRowPerScaleAndPart(); }
     void leaderLine();
-    void underBox_data() { addRowPerPart(); }
+    void underBox_data() { addRowPerScaleAndPart(); }
     void underBox();
+    void sizesAgree_data();
+    void sizesAgree();
 
 private:
-    QByteArray m_file;
-    QImage m_image;
+    const Picture &picture() const;
+    QMap<int, Picture> m_pictures;
 };
 
 void TestDiagramAsset::initTestCase()
 {
-    QFile file(QStringLiteral(CELL_DIAGRAM_ASSET));
-    QVERIFY2(file.open(QIODevice::ReadOnly), qPrintable(file.errorString()));
-    m_file = file.readAll();
-    QVERIFY(m_image.loadFromData(m_file, "JPEG"));
-    m_image = m_image.convertToFormat(QImage::Format_RGB32);
-    QCOMPARE(m_image.size(), QSize(cell::DiagramWidth, cell::DiagramHeight));
+    for (const int scale : cell::DiagramScales) {
+        Picture picture{scale, {}, {}};
+        QFile file(assetPath(scale));
+        QVERIFY2(file.open(QIODevice::ReadOnly), qPrintable(file.errorString()));
+        picture.file = file.readAll();
+        QVERIFY(picture.image.loadFromData(picture.file, "JPEG"));
+        picture.image = picture.image.convertToFormat(QImage::Format_RGB32);
+        QCOMPARE(picture.image.size(),
+                 QSize(cell::DiagramWidth * scale, cell::DiagramHeight * scale));
+        m_pictures.insert(scale, picture);
+    }
+}
+
+const Picture &TestDiagramAsset::picture() const
+{
+    QFETCH(int, scale);
+    return *m_pictures.find(scale);
 }
 
 void TestDiagramAsset::jpegLayout()
 {
-    const QList<Segment> segments = jpegSegments(m_file);
+    const Picture &pic = picture();
+    const QList<Segment> segments = jpegSegments(pic.file);
     QList<int> markers;
     for (const Segment &s : segments)
         markers << s.marker;
     // SOI, APP0, two DQT, SOF0 (baseline), four DHT, SOS, EOI: no EXIF, ICC, comment or restarts.
     QCOMPARE(markers,
              (QList<int>{0xD8, 0xE0, 0xDB, 0xDB, 0xC0, 0xC4, 0xC4, 0xC4, 0xC4, 0xDA, 0xD9}));
-    QVERIFY(m_file.endsWith("\xFF\xD9"));
+    QVERIFY(pic.file.endsWith("\xFF\xD9"));
 
     // JFIF 1.01, 96 x 96 dots per inch, no thumbnail.
     QCOMPARE(segments[1].body, QByteArray("JFIF\0\x01\x01\x01\x00\x60\x00\x60\x00\x00", 14));
@@ -226,10 +302,11 @@ void TestDiagramAsset::jpegLayout()
     QCOMPARE(quint8(segments[2].body[0]), 0x00);
     QCOMPARE(segments[3].body.size(), 65);
     QCOMPARE(quint8(segments[3].body[0]), 0x01);
-    // 8 bits, 468 rows of 293, Y sampled 2x2 against Cb and Cr 1x1 (4:2:0).
-    QCOMPARE(segments[4].body, QByteArray("\x08\x01\xD4\x01\x25\x03"
-                                          "\x01\x22\x00\x02\x11\x01\x03\x11\x01",
-                                          15));
+    // 8 bits, 468 rows of 293 times the scale, Y sampled 2x2 against Cb and Cr 1x1 (4:2:0).
+    const int width = cell::DiagramWidth * pic.scale, height = cell::DiagramHeight * pic.scale;
+    QCOMPARE(segments[4].body, QByteArray("\x08", 1) + char(height >> 8) + char(height & 0xFF) +
+                                   char(width >> 8) + char(width & 0xFF) +
+                                   QByteArray("\x03\x01\x22\x00\x02\x11\x01\x03\x11\x01", 10));
 
     // The typical tables of ITU-T T.81 Annex K, not ones optimised for this picture: the code
     // counts per length identify them.
@@ -263,32 +340,58 @@ void TestDiagramAsset::jpegLayout()
 
 void TestDiagramAsset::toolRegeneratesAsset()
 {
+    const Picture &pic = picture();
+    const QImage &committed = pic.image;
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     const QString out = dir.filePath(QStringLiteral("cell_diagram.jpg"));
     QProcess tool;
-    tool.start(QStringLiteral(CELL_DIAGRAM_TOOL), {out});
+    tool.start(QStringLiteral(CELL_DIAGRAM_TOOL), {out, QString::number(pic.scale)});
     QVERIFY2(tool.waitForFinished(60000), qPrintable(tool.errorString()));
     QCOMPARE(tool.exitStatus(), QProcess::NormalExit);
     QVERIFY2(tool.exitCode() == 0, tool.readAllStandardError().constData());
-    QFile file(out);
-    QVERIFY(file.open(QIODevice::ReadOnly));
-    const QByteArray painted = file.readAll();
-    QVERIFY2(painted == m_file, qPrintable(QStringLiteral("the tool writes %1 bytes that differ "
-                                                          "from the %2 committed; regenerate "
-                                                          "the asset")
-                                               .arg(painted.size())
-                                               .arg(m_file.size())));
+    QImage painted(out, "JPEG");
+    QVERIFY(!painted.isNull());
+    painted = painted.convertToFormat(QImage::Format_RGB32);
+    QCOMPARE(painted.size(), committed.size());
+
+    // Compared as decoded pixels, not bytes: another libjpeg or Qt encodes the same drawing a
+    // little differently, while a drawing change moves whole pixels from ground to ink.
+    int worst = 0;
+    const QPoint worstAt = largestDifference(painted, committed, &worst);
+    QVERIFY2(worst <= RegenerationTolerance,
+             qPrintable(QStringLiteral("the tool paints %1 where the committed picture has #%2; "
+                                       "regenerate the asset")
+                            .arg(describe(worstAt, painted.pixel(worstAt)))
+                            .arg(committed.pixel(worstAt) & 0xFFFFFF, 6, 16, QLatin1Char('0'))));
+}
+
+void TestDiagramAsset::marginRing()
+{
+    // The frame's border is drawn over the picture's outermost pixels: nothing of the drawing,
+    // not even the wash, comes within six pixels of the 293 x 468 drawing of any edge.
+    const Picture &pic = picture();
+    const QImage &image = pic.image;
+    const int ring = MarginRing * pic.scale;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            if (x >= ring && x < image.width() - ring && y >= ring && y < image.height() - ring)
+                continue;
+            QVERIFY2(channelDistance(image.pixel(x, y), White) <= GroundTolerance,
+                     qPrintable(QStringLiteral("in the margin ") +
+                                describe(QPoint(x, y), image.pixel(x, y))));
+        }
 }
 
 void TestDiagramAsset::leaderLine()
 {
+    const Picture &pic = picture();
     QFETCH(int, index);
     const LeaderLine &line = cell::LeaderLineTable[index];
     const TwipRect &box = cell::CellPartTable[index].descriptionBoxRect;
     const QPoint dot = toPoint(line.dot);
 
-    const QRgb dotColour = m_image.pixel(dot);
+    const QRgb dotColour = pic.at(dot);
     QVERIFY2(channelDistance(dotColour, cell::LeaderDotColour) <= DotTolerance,
              qPrintable(QStringLiteral("dot ") + describe(dot, dotColour)));
 
@@ -305,14 +408,14 @@ void TestDiagramAsset::leaderLine()
         for (const QPoint at : legPixels(leg)) {
             if (chebyshev(at, dot) <= 3)
                 continue;
-            const QRgb c = m_image.pixel(at);
+            const QRgb c = pic.at(at);
             QVERIFY2(std::abs(luma(c) - luma(expected)) <= LineLumaTolerance,
                      qPrintable(QStringLiteral("line's brightness ") + describe(at, c)));
             bool onGround = true;
             for (int dy = -3; dy <= 3; ++dy)
                 for (int dx = -3; dx <= 3; ++dx) {
                     const QPoint p = at + QPoint(dx, dy);
-                    if (!near(own, p, 1) && !isGround(m_image.pixel(p)))
+                    if (!near(own, p, 1) && !isGround(pic.at(p)))
                         onGround = false;
                 }
             if (onGround) {
@@ -321,7 +424,7 @@ void TestDiagramAsset::leaderLine()
                 // Crisp: the pixels either side are ground again, not a smear of the line.
                 for (const QPoint side :
                      {at + across * (twinLow - 1), at + across * (twinHigh + 1)}) {
-                    const QRgb beside = m_image.pixel(side);
+                    const QRgb beside = pic.at(side);
                     QVERIFY2(
                         near(own, side, 0) ||
                             squaredDistance(beside, White) < squaredDistance(beside, expected),
@@ -332,7 +435,7 @@ void TestDiagramAsset::leaderLine()
             for (const QPoint side : {at + across * (twinLow - 3), at + across * (twinHigh + 3)}) {
                 if (near(own, side, 1))
                     continue;
-                const QRgb beside = m_image.pixel(side);
+                const QRgb beside = pic.at(side);
                 QVERIFY2(squaredDistance(c, expected) < squaredDistance(beside, expected),
                          qPrintable(QStringLiteral("line lost in the drawing: ") + describe(at, c) +
                                     QStringLiteral(", beside it ") + describe(side, beside)));
@@ -347,7 +450,7 @@ void TestDiagramAsset::leaderLine()
     const QPoint twin = last.horizontal() ? QPoint(0, last.twin) : QPoint(last.twin, 0);
     for (int k = 1; k <= 5; ++k)
         for (const QPoint at : {end + step * k, end + twin + step * k}) {
-            const QRgb c = m_image.pixel(at);
+            const QRgb c = pic.at(at);
             const bool clear =
                 k == 1 ? squaredDistance(c, White) < squaredDistance(c, cell::LeaderLineColour)
                        : isGround(c);
@@ -392,6 +495,7 @@ void TestDiagramAsset::leaderLine()
 
 void TestDiagramAsset::underBox()
 {
+    const Picture &pic = picture();
     QFETCH(int, index);
     const CellPart &part = cell::CellPartTable[index];
     const TwipRect &box = part.descriptionBoxRect;
@@ -409,23 +513,53 @@ void TestDiagramAsset::underBox()
             QVERIFY2(!inside(box, toTwips(centre + rim)), "another part's dot");
     }
 
-    // Inside the border ring, the picture under the box is bare ground but for the box's own
-    // line, and for the Cytoplasm box a sliver of the membrane.
+    // All the picture the box hides, its one-pixel border included, is bare ground but for the
+    // box's own line, and for the Cytoplasm box a sliver of the membrane.
     const QList<QPoint> own = linePixels(cell::leaderLine(part.key));
     const bool sliverAllowed = part.key == cell::CellPartKey::Cytoplasm;
+    // A larger picture resolves the membrane's soft edge, which in the 1x picture fades into
+    // the next row: let the sliver reach one pixel further there.
+    const QRect sliver =
+        pic.scale == 1 ? CytoplasmBoxSliver : CytoplasmBoxSliver.adjusted(-1, -1, 1, 1);
     int covered = 0;
-    for (int y = 0; y < m_image.height(); ++y)
-        for (int x = 0; x < m_image.width(); ++x) {
-            const QPoint at(x, y);
-            if (!inside(box, pixelTwips(at), BoxBorderTwips))
+    for (int y = 0; y < pic.image.height(); ++y)
+        for (int x = 0; x < pic.image.width(); ++x) {
+            if (!inside(box, toTwips(pic.drawingCentre(x, y))))
                 continue;
             ++covered;
-            if (near(own, at, 2) || (sliverAllowed && CytoplasmBoxSliver.contains(at)))
+            const QPoint at = pic.drawingPixel(x, y);
+            if (near(own, at, 2) || (sliverAllowed && sliver.contains(at)))
                 continue;
-            QVERIFY2(isGround(m_image.pixel(at)), qPrintable(QStringLiteral("under the box ") +
-                                                             describe(at, m_image.pixel(at))));
+            QVERIFY2(isGround(pic.image.pixel(x, y)),
+                     qPrintable(QStringLiteral("under the box ") +
+                                describe(QPoint(x, y), pic.image.pixel(x, y))));
         }
     QVERIFY(covered > 0);
+}
+
+void TestDiagramAsset::sizesAgree_data()
+{
+    QTest::addColumn<int>("scale");
+    for (const int scale : cell::DiagramScales)
+        if (scale > 1)
+            QTest::addRow("%dx", scale) << scale;
+}
+
+void TestDiagramAsset::sizesAgree()
+{
+    // Scaled down to 293 x 468, a larger picture shows the drawing of the 1x one: no structure
+    // drifts between sizes. Antialiasing at another size and JPEG noise stay below the
+    // tolerance at single pixels; a structure moved by a pixel of the 1x drawing does not.
+    const Picture &pic = picture();
+    const QImage &one = m_pictures.first().image;
+    const QImage down =
+        pic.image.scaled(one.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    int worst = 0;
+    const QPoint worstAt = largestDifference(down, one, &worst);
+    QVERIFY2(worst <= SizesTolerance,
+             qPrintable(QStringLiteral("scaled down, %1 where the 1x picture has #%2")
+                            .arg(describe(worstAt, down.pixel(worstAt)))
+                            .arg(one.pixel(worstAt) & 0xFFFFFF, 6, 16, QLatin1Char('0'))));
 }
 
 QTEST_GUILESS_MAIN(TestDiagramAsset)

@@ -2,6 +2,8 @@
 
 #include "commands.h"
 #include "diagram_placement.h"
+#include "leader_lines.h"
+#include "line_sharpness.h"
 #include "qt_bridge.h"
 
 #include <cmath>
@@ -351,6 +353,65 @@ QSize captionInk(const QImage &shot, qreal scale, const Control &button)
             if (shot.pixel(x, y) != button.colour)
                 ink |= QRect(x, y, 1, 1);
     return ink.size();
+}
+
+namespace {
+
+// Where the centre of a pixel of the 293 x 468 drawing shows on a screen of `scale`.
+QPoint drawingOnScreen(cell::DiagramPixel p, qreal scale)
+{
+    const QRect frame = control(QStringLiteral("Image1")).rect;
+    return QPoint(int((frame.left() + (p.x + 0.5) * frame.width() / cell::DiagramWidth) * scale),
+                  int((frame.top() + (p.y + 0.5) * frame.height() / cell::DiagramHeight) * scale));
+}
+
+int rgbDistance(QRgb a, QRgb b)
+{
+    return std::abs(qRed(a) - qRed(b)) + std::abs(qGreen(a) - qGreen(b)) +
+           std::abs(qBlue(a) - qBlue(b));
+}
+
+} // namespace
+
+QStringList drawingFaults(const QImage &shot, qreal scale, double minSharpness)
+{
+    QStringList faults;
+    for (const cell::LeaderLine &line : cell::LeaderLineTable) {
+        const QPoint dot = drawingOnScreen(line.dot, scale);
+        if (!shot.rect().contains(dot) ||
+            rgbDistance(shot.pixel(dot), cell::LeaderDotColour) >= 120)
+            faults << QStringLiteral("no blue dot at %1: %2").arg(at(dot), hex(shot.pixel(dot)));
+    }
+    const QRect frame = deviceRect(control(QStringLiteral("Image1")).rect, scale);
+    if (!shot.rect().contains(frame))
+        return faults << QStringLiteral("Image1 is not wholly in the shot");
+    const cell::LineProfile lines =
+        cell::measureLeaderLines(shot.copy(frame).convertToFormat(QImage::Format_RGB32));
+    if (lines.sharpness < minSharpness)
+        faults << QStringLiteral("leader lines' sharpness %1, below %2")
+                      .arg(lines.sharpness, 0, 'f', 2)
+                      .arg(minSharpness);
+    return faults;
+}
+
+QStringList uncoveredLineEnds(const QImage &shot, qreal scale)
+{
+    QStringList faults;
+    for (const cell::CellPart &part : cell::CellPartTable) {
+        const cell::LeaderLine &line = cell::leaderLine(part.key);
+        const QPoint end = drawingOnScreen(line.outerEnd(), scale);
+        const QRect box = deviceRect(control(toQString(part.descriptionBox)).rect, scale);
+        // The membrane's and the nucleus's lines stop 2 and 3 pixels short of their boxes.
+        if (part.key == cell::CellPartKey::CellMembrane || part.key == cell::CellPartKey::Nucleus)
+            continue;
+        if (!box.contains(end))
+            faults << QStringLiteral("the end of %1's line at %2 lies outside %3")
+                          .arg(toQString(part.nameButton), at(end), toQString(part.descriptionBox));
+        else if (rgbDistance(shot.pixel(end), cell::LeaderLineColour) < 60)
+            faults << QStringLiteral("%1's line shows through %2 at %3")
+                          .arg(toQString(part.nameButton), toQString(part.descriptionBox), at(end));
+    }
+    return faults;
 }
 
 } // namespace e2e

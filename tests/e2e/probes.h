@@ -76,4 +76,12 @@ QStringList captionsOverTheirSides(const QImage &shot, qreal scale);
 // Height and width of the caption ink of a one-line caption button.
 QSize captionInk(const QImage &shot, qreal scale, const Control &button);
 
+// What is wrong with the drawing in the frame at `scale`: a dot not blue where the stretch puts
+// it, or leader lines less sharp than `minSharpness` (line_sharpness.h).
+QStringList drawingFaults(const QImage &shot, qreal scale, double minSharpness);
+
+// Outer ends that no shown box covers in `shot` (every box shown): an end outside its own box
+// (other than the two that stop short of theirs), or the line's colour showing at it.
+QStringList uncoveredLineEnds(const QImage &shot, qreal scale);
+
 } // namespace e2e

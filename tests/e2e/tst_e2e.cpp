@@ -47,6 +47,8 @@ private slots:
     void closing();
     void highDpi_data();
     void highDpi();
+    void drawingAtScale_data();
+    void drawingAtScale();
 
 private:
     using Faults = std::function<QStringList(const QImage &)>;
@@ -436,6 +438,34 @@ void TestEndToEnd::highDpi()
                                 .arg(one.width())
                                 .arg(one.height())));
     }
+}
+
+void TestEndToEnd::drawingAtScale_data()
+{
+    QTest::addColumn<qreal>("scale");
+    for (const qreal scale : {1.25, 1.5, 2.0, 3.0})
+        QTest::addRow("QT_SCALE_FACTOR=%g", scale) << scale;
+}
+
+// The drawing at the screen's density: every dot in place after the stretch, lines as sharp as
+// the goal asks, and with every box shown each box over its own line's end.
+void TestEndToEnd::drawingAtScale()
+{
+    QFETCH(qreal, scale);
+    QProcessEnvironment env;
+    env.insert(QStringLiteral("QT_SCALE_FACTOR"), QString::number(scale));
+    Program program(m_x);
+    E2E_DO(program.start(env));
+    E2E_DO(waitForDisplay(program, QStringLiteral("at start"), View::start(), {}, scale));
+    E2E_DO(waitFor(program, QStringLiteral("the drawing"),
+                   [&](const QImage &shot) { return drawingFaults(shot, scale, 0.65); }));
+
+    E2E_DO(program.resizeClient(deviceSize(TallClientSize, scale), 1));
+    E2E_DO(program.click(deviceCentre(control("Command16"), scale)));
+    E2E_DO(
+        waitForDisplay(program, QStringLiteral("after Command16"), View::everything(), {}, scale));
+    E2E_DO(waitFor(program, QStringLiteral("the lines' ends"),
+                   [&](const QImage &shot) { return uncoveredLineEnds(shot, scale); }));
 }
 
 QTEST_GUILESS_MAIN(TestEndToEnd)

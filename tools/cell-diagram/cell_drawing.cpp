@@ -609,9 +609,9 @@ QPainterPath keepClearOfGranules()
 
 } // namespace
 
-QImage paintCellDiagram()
+QImage paintCellDiagram(int scale)
 {
-    QImage image(DiagramWidth, DiagramHeight, QImage::Format_RGB32);
+    QImage image(DiagramWidth * scale, DiagramHeight * scale, QImage::Format_RGB32);
     image.fill(Qt::white);
     // 96 dpi: 3780 dots per metre is what rounds back to 96 in the JFIF header.
     image.setDotsPerMeterX(3780);
@@ -619,6 +619,9 @@ QImage paintCellDiagram()
 
     QPainter p(&image);
     p.setRenderHint(QPainter::Antialiasing, true);
+    // Everything below is in picture pixels of the 293 x 468 drawing; a whole-number scale keeps
+    // each leader-line pixel a whole square of pixels.
+    p.scale(scale, scale);
 
     const QPainterPath membrane = membranePath();
     paintWash(p);

@@ -8,7 +8,8 @@ namespace cell {
 // edges, low enough that the file stays a few tens of kilobytes.
 inline constexpr int DiagramJpegQuality = 92;
 
-// The whole drawing, leader lines included, on a white 293 x 468 image tagged 96 dpi.
-QImage paintCellDiagram();
+// The whole drawing, leader lines included, on a white image of `scale` times 293 x 468 tagged
+// 96 dpi; every position, line width and size is multiplied by `scale`.
+QImage paintCellDiagram(int scale = 1);
 
 } // namespace cell
