@@ -8,6 +8,7 @@
 #include "diagram_placement.h"
 #include "line_sharpness.h"
 #include "picture_frame.h"
+#include "qt_bridge.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -53,8 +54,7 @@ double medianDecodeMs(const QString &path)
 int child(int argc, char *argv[])
 {
     QApplication app(argc, argv);
-    const QSize frameSize(cell::toPixels(cell::Image1Rect).width,
-                          cell::toPixels(cell::Image1Rect).height);
+    const QSize frameSize = cell::toQRect(cell::Image1Rect).size();
     QList<cell::PictureFrame::Picture> all;
     for (const int scale : cell::DiagramScales) {
         all.append({scale, cell::diagramResource(scale)});

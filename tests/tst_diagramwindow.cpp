@@ -5,6 +5,7 @@
 #include "leader_lines.h"
 #include "line_sharpness.h"
 #include "picture_frame.h"
+#include "qt_bridge.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -16,10 +17,7 @@ using namespace cell;
 
 namespace {
 
-const QRect Frame = [] {
-    const PixelRect r = toPixels(Image1Rect);
-    return QRect(r.left, r.top, r.width, r.height);
-}();
+const QRect Frame = toQRect(Image1Rect);
 
 // Where the centre of a picture pixel shows in the window.
 QPoint toWindow(DiagramPixel p)
@@ -38,7 +36,7 @@ int distance(QColor a, QColor b)
 // pixel across its path.
 bool lineShowsAt(const QImage &shot, QPoint at, bool horizontalLeg)
 {
-    const QColor line = QColor::fromRgb(LeaderLineColour);
+    const QColor line = toQColor(LeaderLineColour);
     for (int d = -1; d <= 1; ++d) {
         const QPoint p = horizontalLeg ? at + QPoint(0, d) : at + QPoint(d, 0);
         if (distance(shot.pixelColor(p), line) < distance(shot.pixelColor(p), Qt::white) &&
@@ -50,7 +48,7 @@ bool lineShowsAt(const QImage &shot, QPoint at, bool horizontalLeg)
 
 QString boxName(const CellPart &part)
 {
-    return QString::fromLatin1(part.descriptionBox.data(), qsizetype(part.descriptionBox.size()));
+    return toQString(part.descriptionBox);
 }
 
 } // namespace
@@ -94,8 +92,7 @@ void TestDiagramWindow::pictureFillsTheFrame()
     // whole frame, aspect not kept.
     for (const LeaderLine &line : LeaderLineTable) {
         const QColor at = shot.pixelColor(toWindow(line.dot));
-        QVERIFY2(distance(at, QColor::fromRgb(LeaderDotColour)) < 120,
-                 qPrintable(QDebug::toString(at)));
+        QVERIFY2(distance(at, toQColor(LeaderDotColour)) < 120, qPrintable(QDebug::toString(at)));
     }
     // White margin just inside the border on all four sides: the picture is opaque and there
     // is no letterbox of the window's background.
@@ -124,7 +121,7 @@ void TestDiagramWindow::boxSitsOnItsLine()
 
     click(allShown ? QStringLiteral("Command16") : QStringLiteral("Command11"));
     if (!allShown)
-        click(QString::fromLatin1(part.nameButton.data(), qsizetype(part.nameButton.size())));
+        click(toQString(part.nameButton));
     const QImage shot = m_form->grab().toImage();
     const QRect box = m_form->findChild<QLabel *>(boxName(part))->geometry();
 
@@ -195,7 +192,7 @@ void TestDiagramWindow::otherLinesWhole()
     const CellPart &part = CellPartTable[position];
     click(QStringLiteral("Command11"));
     const QImage bare = m_form->grab().toImage();
-    click(QString::fromLatin1(part.nameButton.data(), qsizetype(part.nameButton.size())));
+    click(toQString(part.nameButton));
     const QImage shot = m_form->grab().toImage();
 
     // Dot to outer end, the nine other lines look exactly as with no box shown: not a pixel of
@@ -244,7 +241,7 @@ void TestDiagramWindow::atScreenDensity()
         const LeaderLine &line = leaderLine(part.key);
         // No box covers a dot.
         const QColor dot = shot.pixelColor(device(line.dot));
-        QVERIFY2(distance(dot, QColor::fromRgb(LeaderDotColour)) < 120,
+        QVERIFY2(distance(dot, toQColor(LeaderDotColour)) < 120,
                  qPrintable(QStringLiteral("dot of %1 is %2")
                                 .arg(part.nameButton.data(), QDebug::toString(dot))));
         // The outer end lies under its own box, or at most 3 pixels short of it along the last

@@ -5,6 +5,7 @@
 #include "cell_part_table.h"
 #include "diagram_placement.h"
 #include "leader_lines.h"
+#include "qt_bridge.h"
 
 #include <QFile>
 #include <QImage>
@@ -198,8 +199,7 @@ void addRowPerScaleAndPart()
     for (const int scale : cell::DiagramScales)
         for (int i = 0; i < cell::CellPartCount; ++i) {
             const CellPart &part = cell::CellPartTable[i];
-            QTest::addRow("%dx %s", scale,
-                          QString::fromStdU16String(std::u16string(part.caption)).toUtf8().data())
+            QTest::addRow("%dx %s", scale, cell::toQString(part.caption).toUtf8().data())
                 << scale << i;
         }
 }

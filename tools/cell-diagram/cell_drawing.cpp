@@ -2,6 +2,7 @@
 
 #include "diagram_placement.h"
 #include "leader_lines.h"
+#include "qt_bridge.h"
 
 #include <QLinearGradient>
 #include <QPainter>
@@ -25,7 +26,7 @@ constexpr double Pi = std::numbers::pi;
 
 QColor colour(std::uint32_t rgb, int alpha = 255)
 {
-    QColor c = QColor::fromRgb(QRgb(rgb));
+    QColor c = toQColor(rgb);
     c.setAlpha(alpha);
     return c;
 }
