@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Regenerates the README's screenshots in docs/ from the built program, on a private X server
-# (Xvfb with openbox) that it starts and stops itself:
+# Regenerates the README's screenshots in docs/ from the built program, in the private X session
+# of tools/x-session.sh (Xvfb with openbox):
 #   docs/start.png    the start display
 #   docs/names.png    after «Названия частей клетки: показать»
 #   docs/all.png      after «Показать все», the window made tall enough (client 650 x 681)
@@ -8,11 +8,13 @@
 # Usage: tools/screenshots.sh [program]   (default: build/cell-structure)
 # Needs the packages under "tests that drive the real program" in tools/debian-packages.txt.
 set -euo pipefail
-cd "$(dirname "$0")/.."
+self=$(realpath "$0")
+cd "$(dirname "$self")/.."
+[ -n "${CELL_IN_X_SESSION:-}" ] || exec tools/x-session.sh -- env CELL_IN_X_SESSION=1 "$self" "$@"
 
 program=$(realpath "${1:-build/cell-structure}")
 [ -x "$program" ] || { echo "no program at $program: build it first" >&2; exit 1; }
-for tool in Xvfb openbox xdotool xwininfo wmctrl import convert; do
+for tool in xdotool xwininfo import convert identify; do
     command -v "$tool" >/dev/null || { echo "missing $tool: see tools/debian-packages.txt" >&2; exit 1; }
 done
 
@@ -36,19 +38,6 @@ wait_for() {
         sleep 0.05
     done
 }
-
-# The server picks a free display and writes its number to fd 3 once it takes clients.
-Xvfb -displayfd 3 -screen 0 1600x1440x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
-pids+=($!)
-wait_for test -s "$work/display"
-export DISPLAY=":$(head -n1 "$work/display")"
-mkdir -m 700 "$work/runtime"
-export XDG_RUNTIME_DIR="$work/runtime" XDG_CONFIG_HOME="$work/config" LC_ALL=C.UTF-8
-unset XAUTHORITY WAYLAND_DISPLAY SESSION_MANAGER QT_SCALE_FACTOR QT_SCREEN_SCALE_FACTORS \
-    QT_FONT_DPI QT_ENABLE_HIGHDPI_SCALING QT_STYLE_OVERRIDE QT_QPA_PLATFORMTHEME
-openbox --sm-disable >"$work/openbox.log" 2>&1 &
-pids+=($!)
-wait_for wmctrl -m
 
 window=
 # Starts the program with the given environment and finds its window by title and pid.
