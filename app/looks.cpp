@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "looks.h"
 #include "qt_bridge.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "picture_frame.h"
 
 #include "diagram_placement.h"

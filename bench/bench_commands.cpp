@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // How often the window is painted per click, and how long a click takes to reach the screen.
 //   bench-commands [rounds]     platform from QT_QPA_PLATFORM (offscreen, or xcb under Xvfb)
 // Paint passes are counted as tests/paint_passes.h says. On the release of the mouse button

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What each size of the cell diagram costs and how sharp its leader lines show, at each screen
 // density, side by side in one run:
 //   bench-diagram

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Start-up of the program against an empty Qt window, run alternately in one run.
 //   bench-startup [pairs]      platform from QT_QPA_PLATFORM (offscreen, or xcb under Xvfb)
 // Each probe prints the monotonic time of its first flushed paint and exits; the time from

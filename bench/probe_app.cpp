@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The program's own start-up, with a reporter on the window's first paint.
 #include "application.h"
 #include "first_paint.h"

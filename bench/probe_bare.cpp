@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The floor: an empty Qt window of the program's client size and background.
 #include "first_paint.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The floor for any window that shows text: an empty window with one label, which makes Qt
 // load fontconfig's configuration and a font, as every program with a caption must.
 #include "first_paint.h"

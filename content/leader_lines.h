@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 // The ten leader lines of the cell diagram, in picture pixels of the 293 x 468 drawing. The tool

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 // Geometry of the window is fixed in twips (1/1440 inch). At 96 dpi a pixel is 15 twips;

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 // How crisply the frame shows a leader line: measured across a vertical leg, row by row, in a

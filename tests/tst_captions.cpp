@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The captions as the pupil sees them: broken into the expected lines, and painted, each line
 // in its own band, centred, clear of the bevel. Runs at scale 1 and, from CTest, at scale 2.
 #include "caption_button.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "cell_part_table.h"
 #include "commands.h"
 #include "diagram_placement.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The drawing as the window shows it: stretched into Image1, with each description box on the
 // outer end of its own leader line and the rest of that line in view.
 #include "diagram_placement.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "caption_button.h"
 #include "form1.h"
 #include "qt_bridge.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // One click, one paint pass: every button, from several displays, repaints the window exactly
 // once when its command changes what is shown, with all of the change, and not at all when it
 // changes nothing.

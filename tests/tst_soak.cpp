@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Random sequences of clicks, keys and resizes on the real window, checked after
 // every step against a reference model of the twenty flags written independently of the
 // commands. CELL_SOAK_SEED=<n> replays one seed.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Every caption and text, in the program's tables and in the live window, against a copy typed
 // from the lesson (lesson_texts.tsv), character by character: a slip in a table shows here.
 #include "commands.h"

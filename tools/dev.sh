@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # One entry point for a fresh Debian machine:
 #   tools/dev.sh run   install what is missing, build, start the program
 #   tools/dev.sh test  install what is missing, build, run every test (release, then sanitizers)

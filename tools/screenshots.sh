@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Regenerates the README's screenshots in docs/ from the built program, in the private X session
 # of tools/x-session.sh (Xvfb with openbox):
 #   docs/start.png    the start display

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # A private X session for the tests and the screenshots: a session bus, Xvfb on a display it
 # picks itself and openbox, with the caller's desktop variables cleared so that nothing of a
 # real desktop reaches in or scales the window. Everything it starts it stops again, by PID.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 // The one bridge between the Qt-free tables and Qt: the tables hold control names as ASCII,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The shipped cell diagram, at each of its sizes: its JPEG layout, that the tool still paints it,
 // that nothing of it lies under the frame's border, that every leader line in the picture runs to
 // its own description box and nowhere else, and that the sizes agree with each other.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The built program on a real X server with a real window manager: real activation, focus,
 // fonts, input and closing, checked through screenshots of the client area.
 

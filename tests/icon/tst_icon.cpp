@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Checks the committed icon files: the .ico's structure as Windows expects it, that Qt's
 // own decoders read every file as intended, and that icon-tool still reproduces them.
 

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Installs an already-built tree into a scratch prefix, validates the desktop entry and the
 # metainfo, packs the .deb and the RPM, runs their checkers (lintian, rpmlint), installs and
 # removes the .deb in a scratch root, and starts the installed program.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "cell_drawing.h"
 
 #include "diagram_placement.h"

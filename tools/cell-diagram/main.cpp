@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Paints the cell diagram and writes it as a JPEG: cell-diagram-tool OUTPUT.jpg [SCALE]
 // SCALE, 1 unless given, is one of the sizes the program carries.
 

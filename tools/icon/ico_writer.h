@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 // Writes classic palette icon files (1, 4 or 8 bits per pixel), which Qt's own ico

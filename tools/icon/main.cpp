@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // icon-tool OUTPUT_DIR: writes the application's icon files under OUTPUT_DIR (normally
 // assets/). Every byte depends only on the symbol, so a rerun reproduces the same files.
 

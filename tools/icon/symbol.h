@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 // The application's symbol: a small window with a frame, a coloured title bar carrying a
