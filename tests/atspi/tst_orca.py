@@ -152,7 +152,9 @@ class Pupil:
         def said():
             self._alive()
             last[:] = [u for u in self.speech.since(mark) if u not in KEY_ECHOES]
-            return len(last) >= len(expected)
+            # Done once all has come, or as soon as something else has.
+            went_astray = not in_any_order and last != expected[:len(last)]
+            return len(last) >= len(expected) or went_astray
 
         try:
             wait_for(said, what, deadline=SPEECH_DEADLINE)
