@@ -121,7 +121,16 @@ def wait_for(predicate, what, pump=None, deadline=EFFECT_DEADLINE):
 # --- the desktop ---------------------------------------------------------------------------
 
 
-def start_desktop(processes, tmp):
+# A window manager that leaves a new window alone until it is asked to activate it.
+OPENBOX_FOCUS_ON_REQUEST = """\
+<?xml version="1.0"?>
+<openbox_config xmlns="http://openbox.org/3.4/rc">
+  <focus><focusNew>no</focusNew></focus>
+</openbox_config>
+"""
+
+
+def start_desktop(processes, tmp, focus_new_windows=True):
     """An X server, a window manager and a session bus, all of this run's own, under a home
     of its own; points this process's environment at them."""
     env = dict(os.environ)
@@ -145,7 +154,12 @@ def start_desktop(processes, tmp):
 
     # Without a window manager nobody gives the window the keyboard, and Tab goes nowhere.
     ready = os.path.join(tmp, "openbox-ready")
-    processes.start(["openbox", "--sm-disable", "--startup", f"touch {ready}"],
+    config = []
+    if not focus_new_windows:
+        config = ["--config-file", os.path.join(tmp, "openbox.xml")]
+        with open(config[1], "w") as rc:
+            rc.write(OPENBOX_FOCUS_ON_REQUEST)
+    processes.start(["openbox", "--sm-disable", "--startup", f"touch {ready}"] + config,
                     stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, env=env)
     wait_for(lambda: os.path.exists(ready), "openbox to start")
 
@@ -190,7 +204,7 @@ class Lesson:
 # --- one run -------------------------------------------------------------------------------
 
 
-def run_test(body, run_deadline):
+def run_test(body, run_deadline, focus_new_windows=True):
     """Runs body(processes, tmp, log) on a fresh desktop within run_deadline seconds; prints
     PASS or FAIL with what the program said, and returns the exit status."""
     processes = Processes()
@@ -207,7 +221,7 @@ def run_test(body, run_deadline):
     with tempfile.TemporaryDirectory() as tmp, \
             open(os.path.join(tmp, "program.log"), "w+") as log:
         try:
-            start_desktop(processes, tmp)
+            start_desktop(processes, tmp, focus_new_windows)
             body(processes, tmp, log)
         except Exception as failure:  # the bus's own errors too, such as a program gone
             if not isinstance(failure, Failure):

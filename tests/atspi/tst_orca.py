@@ -14,6 +14,7 @@ line; the words Orca adds ("push button", "notification", "frame") are English u
 usage: tst_orca.py PROGRAM TEXTS_HELPER
 """
 
+import importlib
 import os
 import pty
 import re
@@ -212,6 +213,16 @@ class Words:
         return said
 
 
+def window_on_bus(title):
+    # Connects to the session bus on import, so it is loaded once that is up.
+    pyatspi = importlib.import_module("pyatspi")
+    try:
+        return any(window is not None and window.name == title
+                   for app in pyatspi.Registry.getDesktop(0) for window in app or [])
+    except Exception:  # an application that went away while being read
+        return False
+
+
 def lesson_road(lesson, program_path, processes, tmp, log):
     # Up before Orca and the program, so that both find the same accessibility bus.
     processes.start(["/usr/libexec/at-spi-bus-launcher", "--launch-immediately"],
@@ -232,6 +243,10 @@ def lesson_road(lesson, program_path, processes, tmp, log):
     show_names = w.caption("ShowNames")
     nucleus, cytoplasm = "Ядро", "Цитоплазма"
 
+    # The program's bridge to the accessibility bus comes up only once its event loop runs,
+    # after the window is mapped; activated before that, the window would be announced to
+    # nobody. So the window manager leaves it alone until it is on the bus.
+    wait_for(lambda: window_on_bus(TITLE), f"a window titled «{TITLE}» on the accessibility bus")
     subprocess.run(["xdotool", "search", "--sync", "--name", f"^{TITLE}$",
                     "windowactivate", "--sync"], check=True, stdout=subprocess.DEVNULL)
     pupil.hears([], [f"{TITLE} frame"] + w.button(show_names), "at start")
@@ -276,7 +291,7 @@ def main():
     lesson = Lesson(helper)
     os.environ.update(LANG="C.UTF-8", LC_ALL="C.UTF-8")
     return run_test(lambda processes, tmp, log: lesson_road(lesson, program, processes, tmp,
-                                                            log), RUN_DEADLINE)
+                                                            log), RUN_DEADLINE, focus_new_windows=False)
 
 
 if __name__ == "__main__":
