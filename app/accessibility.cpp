@@ -46,7 +46,7 @@ void announce(QWidget *widget, QAccessible::Event change)
 }
 
 // Keeps assistive tools in step with what the window shows, beyond what Qt tells them itself.
-// Wired up once the window is complete, so its own handlers of a click have run before ours.
+// Wired up when the window is first shown: only then do its controls have their names.
 class FormWatcher : public QObject
 {
 public:
@@ -129,8 +129,9 @@ private:
 };
 
 // A description box speaks up when it appears: screen readers announce a notification that
-// becomes showing and pass over a label. While its name is shown too, the name labels it,
-// so the function is heard with the part it belongs to.
+// becomes showing and pass over a label. While its name is shown too, the name labels it and
+// the function follows as its description, so it is heard with the part it belongs to; while
+// the names are hidden it is heard alone, as it is seen.
 class DescriptionBoxInterface : public QAccessibleWidget
 {
 public:
@@ -140,7 +141,7 @@ public:
 
     QString text(QAccessible::Text t) const override
     {
-        if (t == QAccessible::Name || t == QAccessible::Description)
+        if (t == QAccessible::Name || (t == QAccessible::Description && shownName()))
             return static_cast<const QLabel *>(widget())->text();
         return QAccessibleWidget::text(t);
     }
@@ -149,10 +150,16 @@ public:
     relations(QAccessible::Relation match) const override
     {
         QList<QPair<QAccessibleInterface *, QAccessible::Relation>> found;
-        QWidget *button = nameButtonOf(widget());
-        if ((match & QAccessible::Label) && button && !button->isHidden())
+        if (QWidget *button = shownName(); button && (match & QAccessible::Label))
             found.append({QAccessible::queryAccessibleInterface(button), QAccessible::Label});
         return found;
+    }
+
+private:
+    QWidget *shownName() const
+    {
+        QWidget *button = nameButtonOf(widget());
+        return button && !button->isHidden() ? button : nullptr;
     }
 };
 
