@@ -241,7 +241,8 @@ def lesson_road(lesson, program_path, processes, tmp, log):
     pupil.watched.append(("the program", program))
     w = Words(lesson)
     show_names = w.caption("ShowNames")
-    nucleus, cytoplasm = "Ядро", "Цитоплазма"
+    # The last two name buttons of the focus order, Command1 after Command10.
+    nucleus, cytoplasm = (lesson.buttons[name]["caption"] for name in ("Command1", "Command10"))
 
     # The program's bridge to the accessibility bus comes up only once its event loop runs,
     # after the window is mapped; activated before that, the window would be announced to
