@@ -1,6 +1,7 @@
 // Prints the lesson's buttons and texts as JSON, straight from the tables the program is
 // built from, so the accessibility test compares against them without retyping any text.
 #include "commands.h"
+#include "qt_bridge.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -11,16 +12,6 @@
 using namespace cell;
 
 namespace {
-
-QString toQString(std::string_view ascii)
-{
-    return QString::fromLatin1(ascii.data(), qsizetype(ascii.size()));
-}
-
-QString toQString(std::u16string_view text)
-{
-    return QString(reinterpret_cast<const QChar *>(text.data()), qsizetype(text.size()));
-}
 
 QString commandName(Command command)
 {

@@ -12,23 +12,16 @@ line; the expected order comes from pressing Tab.
 usage: tst_atspi.py PROGRAM TEXTS_HELPER
 """
 
-import ctypes
 import importlib
-import json
-import os
-import select
-import signal
-import subprocess
 import sys
-import tempfile
-import time
-import traceback
+
+import desktop
+from desktop import Failure, Lesson, Processes, check, program_environment, run_test
 
 # The window's own texts; every other text comes from the tables.
 TITLE = "Строение клетки"
 PICTURE_NAME = "Рисунок животной клетки"
 
-EFFECT_DEADLINE = 20.0  # seconds for one effect to be seen; generous for a loaded machine
 RUN_DEADLINE = 240  # seconds for the whole run, below CTest's timeout
 TAB_KEYSYM = 0xFF09
 
@@ -36,141 +29,12 @@ TAB_KEYSYM = 0xFF09
 pyatspi = None
 GLib = None
 
-LIBC = ctypes.CDLL("libc.so.6", use_errno=True)
-PR_SET_PDEATHSIG = 1
-PR_SET_CHILD_SUBREAPER = 36
-
-
-class Failure(Exception):
-    pass
-
-
-def check(condition, message):
-    if not condition:
-        raise Failure(message)
-
-
-# --- processes -----------------------------------------------------------------------------
-
-
-def die_with_parent():
-    # Runs in the child before exec: if this script is killed outright, its servers go too.
-    LIBC.prctl(PR_SET_PDEATHSIG, signal.SIGTERM)
-
-
-class Processes:
-    """What a run starts, stopped in reverse order however the run ends."""
-
-    def __init__(self):
-        self._started = []
-
-    def start(self, argv, own_group=False, **kwargs):
-        process = subprocess.Popen(argv, preexec_fn=die_with_parent,
-                                   start_new_session=own_group, **kwargs)
-        self._started.append((process, own_group))
-        return process
-
-    def stop_all(self):
-        while self._started:
-            stop(*self._started.pop())
-
-
-def stop(process, own_group):
-    # A session bus takes down what it activated (the accessibility bus and its registry)
-    # only with its process group.
-    def send(sig):
-        try:
-            if own_group:
-                os.killpg(process.pid, sig)
-            else:
-                process.send_signal(sig)
-        except ProcessLookupError:
-            pass
-
-    send(signal.SIGTERM)
-    try:
-        process.wait(timeout=10)
-    except subprocess.TimeoutExpired:
-        send(signal.SIGKILL)
-        process.wait()
-    if own_group:
-        send(signal.SIGKILL)  # what of the group outlived its leader
-
-
-def reap_orphans():
-    """Waits for what the bus started and left to this script (its subreaper), so that no
-    zombie stays behind."""
-    deadline = time.monotonic() + EFFECT_DEADLINE
-    while time.monotonic() < deadline:
-        try:
-            if os.waitpid(-1, os.WNOHANG)[0] == 0:
-                time.sleep(0.02)
-        except ChildProcessError:
-            return
-
-
-def read_line(stream, what):
-    deadline = time.monotonic() + EFFECT_DEADLINE
-    data = b""
-    while not data.endswith(b"\n"):
-        remaining = deadline - time.monotonic()
-        check(remaining > 0 and select.select([stream], [], [], remaining)[0], f"no {what}")
-        chunk = os.read(stream.fileno(), 256)
-        check(chunk, f"no {what}: it ended")
-        data += chunk
-    return data.decode().strip()
-
-
-def start_desktop(processes, tmp):
-    """An X server, a window manager and a session bus, all of this run's own; points this
-    process's environment at them."""
-    env = dict(os.environ)
-    for name in ("AT_SPI_BUS_ADDRESS", "NO_AT_BRIDGE", "DBUS_SESSION_BUS_ADDRESS",
-                 "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"):
-        env.pop(name, None)
-    for name in ("XDG_RUNTIME_DIR", "XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_DATA_HOME"):
-        env[name] = os.path.join(tmp, name.lower())
-        os.makedirs(env[name], mode=0o700)
-
-    read_end, write_end = os.pipe()
-    xvfb = processes.start(
-        ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1024x768x24", "-nolisten", "tcp"],
-        pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, env=env)
-    os.close(write_end)
-    with os.fdopen(read_end, "rb", buffering=0) as display_number:
-        env["DISPLAY"] = ":" + read_line(display_number, "display number from Xvfb")
-    check(xvfb.poll() is None, "Xvfb stopped")
-
-    # Without a window manager nobody gives the window the keyboard, and Tab goes nowhere.
-    ready = os.path.join(tmp, "openbox-ready")
-    processes.start(["openbox", "--sm-disable", "--startup", f"touch {ready}"],
-                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, env=env)
-    wait_for(lambda: os.path.exists(ready), "openbox to start", pump=False)
-
-    bus = processes.start(["dbus-daemon", "--session", "--nofork", "--print-address=1"],
-                          own_group=True, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
-                          env=env)
-    env["DBUS_SESSION_BUS_ADDRESS"] = read_line(bus.stdout, "address from dbus-daemon")
-    os.environ.clear()
-    os.environ.update(env)
-
 
 # --- reading the window --------------------------------------------------------------------
 
 
-def wait_for(predicate, what, pump=True):
-    """Polls predicate until it gives something true, and returns that; fails naming `what`
-    at the deadline."""
-    deadline = time.monotonic() + EFFECT_DEADLINE
-    while True:
-        if pump:
-            pump_events()
-        result = predicate()
-        if result:
-            return result
-        if time.monotonic() > deadline:
-            raise Failure(f"timed out waiting for {what}")
-        time.sleep(0.02)
+def wait_for(predicate, what):
+    return desktop.wait_for(predicate, what, pump=pump_events)
 
 
 def pump_events():
@@ -198,7 +62,7 @@ class Window:
             children = [self.frame.getChildAtIndex(i) for i in range(self.frame.childCount)]
             return None if None in children else (children,)
 
-        return wait_for(read, "a whole list of the window's children", pump=False)[0]
+        return desktop.wait_for(read, "a whole list of the window's children")[0]
 
     def tree(self):
         """(role, name) of each child in order, a child that is not showing marked so."""
@@ -273,27 +137,6 @@ class Events:
 # --- what the lesson should look like ------------------------------------------------------
 
 
-class Lesson:
-    """The program's tables: buttons by control name, each with caption and command, a name
-    button also with its description."""
-
-    def __init__(self, helper):
-        data = json.loads(subprocess.run([helper], check=True, capture_output=True).stdout)
-        self.buttons = {b["name"]: b for b in data["buttons"]}
-        self.by_caption = {b["caption"]: b for b in data["buttons"]}
-        check(len(self.by_caption) == len(self.buttons), "two buttons share a caption")
-
-    def parts(self):
-        return {name for name, b in self.buttons.items() if b["command"] == "SelectPart"}
-
-    def overview_buttons(self):
-        return [b for b in self.buttons.values() if b["command"] != "SelectPart"]
-
-    def button_for(self, command):
-        (button,) = [b for b in self.buttons.values() if b["command"] == command]
-        return button
-
-
 class Shown:
     """What is shown, as the lesson says each command changes it."""
 
@@ -326,7 +169,7 @@ class Shown:
             if self.names or not is_part:
                 order.append((pyatspi.ROLE_PUSH_BUTTON, button["caption"]))
             if button["name"] in self.boxes:
-                order.append((pyatspi.ROLE_LABEL, button["description"]))
+                order.append((pyatspi.ROLE_NOTIFICATION, button["description"]))
         return order
 
 
@@ -447,11 +290,9 @@ def expect_change_events(events, frame, before, after, what):
 def run_lesson(program, lesson, log):
     # Listening before the program starts, its bridge knows from the first what is wanted.
     events = Events()
-    env = dict(os.environ, QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1", QT_ACCESSIBILITY="1",
-               QT_QPA_PLATFORM="xcb")
     processes = Processes()
     try:
-        running = processes.start([program], stdout=log, stderr=log, env=env)
+        running = processes.start([program], stdout=log, stderr=log, env=program_environment())
         try:
             lesson_steps(lesson, events)
         except Exception as failure:
@@ -524,38 +365,14 @@ def main():
         sys.exit(__doc__)
     program, helper = sys.argv[1:]
     lesson = Lesson(helper)
-    processes = Processes()
-    # What the session bus starts is left to this script, not to init, when the bus ends.
-    LIBC.prctl(PR_SET_CHILD_SUBREAPER, 1)
 
-    def out_of_time(*_):
-        raise Failure(f"the run took over {RUN_DEADLINE} s")
+    def body(processes, tmp, log):
+        global pyatspi, GLib
+        pyatspi = importlib.import_module("pyatspi")
+        GLib = importlib.import_module("gi.repository.GLib")
+        run_lesson(program, lesson, log)
 
-    signal.signal(signal.SIGALRM, out_of_time)
-    signal.signal(signal.SIGTERM, lambda *_: sys.exit("stopped"))
-    signal.alarm(RUN_DEADLINE)
-    started = time.monotonic()
-    with tempfile.TemporaryDirectory() as tmp, \
-            open(os.path.join(tmp, "program.log"), "w+") as log:
-        try:
-            start_desktop(processes, tmp)
-            global pyatspi, GLib
-            pyatspi = importlib.import_module("pyatspi")
-            GLib = importlib.import_module("gi.repository.GLib")
-            run_lesson(program, lesson, log)
-        except Exception as failure:  # the bus's own errors too, such as a program gone
-            if not isinstance(failure, Failure):
-                traceback.print_exc(file=sys.stdout)
-            log.seek(0)
-            output = log.read().strip()
-            print(f"FAIL: {failure}" + (f"\nThe program said:\n{output}" if output else ""))
-            return 1
-        finally:
-            signal.alarm(0)
-            processes.stop_all()
-            reap_orphans()
-    print(f"PASS in {time.monotonic() - started:.1f} s")
-    return 0
+    return run_test(body, RUN_DEADLINE)
 
 
 if __name__ == "__main__":

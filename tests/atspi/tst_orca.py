@@ -1,0 +1,299 @@
+#!/usr/bin/python3
+"""What a blind pupil hears: the lesson through the Orca screen reader, by keyboard only.
+
+Starts a private desktop (see desktop.py), the accessibility bus, speech-dispatcher with an
+output module that writes what it is given to a file instead of a sound card, and Orca with
+preferences of its own and its debug log on a terminal, so that every utterance Orca speaks
+arrives at once as a "SPEECH OUTPUT" line. Then starts the built program, presses keys as a
+pupil would and, after each key, waits until Orca has said what should be heard before the
+next key, failing on anything else it says meanwhile.
+
+Expected texts come from the program's own tables, printed by the helper named on the command
+line; the words Orca adds ("push button", "notification", "frame") are English under C.UTF-8.
+
+usage: tst_orca.py PROGRAM TEXTS_HELPER
+"""
+
+import importlib
+import os
+import pty
+import re
+import subprocess
+import sys
+import threading
+
+from desktop import Failure, Lesson, check, program_environment, run_test, wait_for
+
+TITLE = "Строение клетки"
+
+SPEECH_DEADLINE = 60.0  # seconds for Orca to say what one key brings; Orca itself starts slower
+RUN_DEADLINE = 540  # seconds for the whole run, below CTest's timeout
+
+# Orca says a key's name as it is pressed; a pupil hears it, but it is not the program's answer.
+KEY_ECHOES = {"space", "tab", "left shift"}
+
+# An output module that speaks by appending each text it is given as a line to a file.
+SPEECHD_CONF = """\
+AudioOutputMethod "libao"
+AddModule "capture" "sd_generic" "capture.conf"
+DefaultModule capture
+LogDir "{logs}"
+"""
+CAPTURE_CONF = """\
+GenericExecuteSynth "printf '%s\\\\n' \\'$DATA\\' >> {spoken}"
+GenericLanguage "en" "en" "utf-8"
+GenericLanguage "ru" "ru" "utf-8"
+AddVoice "en" "MALE1" "capture"
+AddVoice "ru" "MALE1" "capture"
+"""
+
+
+def utterance(text):
+    # Orca closes each utterance with a full stop; the lesson's texts have none of their own.
+    return text.strip().removesuffix(".")
+
+
+class Speech:
+    """Every utterance Orca speaks, in order, read off its debug log as it is written."""
+
+    # The text in quotes, then maybe a voice's name, then the voice's settings.
+    SPOKEN = re.compile(r"SPEECH OUTPUT: '(.*)'(?: voice=\w+)?\s*(?:\{.*\})?$")
+
+    def __init__(self, terminal):
+        self.heard = []
+        self._lock = threading.Lock()
+        self._partial = b""
+        # Orca blocks when its terminal fills up, so the log is read all the time.
+        threading.Thread(target=self._read, args=(terminal,), daemon=True).start()
+
+    def _read(self, terminal):
+        while True:
+            try:
+                chunk = os.read(terminal, 65536)
+            except OSError:  # the other end closed
+                return
+            if not chunk:
+                return
+            *lines, self._partial = (self._partial + chunk).split(b"\n")
+            for line in lines:
+                match = self.SPOKEN.search(line.decode(errors="replace").strip())
+                if match:
+                    with self._lock:
+                        self.heard.append(utterance(match.group(1)))
+
+    def count(self):
+        with self._lock:
+            return len(self.heard)
+
+    def since(self, mark):
+        with self._lock:
+            return self.heard[mark:]
+
+
+def start_speech(processes, tmp):
+    """speech-dispatcher with the capture module; returns the file it speaks into."""
+    config = os.path.join(tmp, "speechd")
+    os.makedirs(os.path.join(config, "modules"))
+    spoken = os.path.join(tmp, "spoken.txt")
+    with open(os.path.join(config, "speechd.conf"), "w") as conf:
+        conf.write(SPEECHD_CONF.format(logs=tmp))
+    with open(os.path.join(config, "modules", "capture.conf"), "w") as conf:
+        conf.write(CAPTURE_CONF.format(spoken=spoken))
+    # Without an audio output that works, speech-dispatcher loads no output module at all.
+    with open(os.path.join(os.environ["HOME"], ".libao"), "w") as libao:
+        libao.write("default_driver=null\n")
+    processes.start(["speech-dispatcher", "--run-single", "--timeout", "0", "--config-dir",
+                     config], own_group=True, stdout=subprocess.DEVNULL,
+                    stderr=subprocess.DEVNULL)
+    socket = os.path.join(os.environ["XDG_RUNTIME_DIR"], "speech-dispatcher", "speechd.sock")
+    # Orca would otherwise start one of its own, with the system's configuration.
+    wait_for(lambda: os.path.exists(socket), "speech-dispatcher to listen")
+    return spoken
+
+
+def start_orca(processes, tmp, log):
+    # Never --replace: it would end every other Orca of this user, such as the pupil's own.
+    others = subprocess.run(["pgrep", "-u", str(os.getuid()), "-x", "orca"],
+                            capture_output=True, text=True).stdout.split()
+    check(not others, f"another Orca runs for this user ({', '.join(others)}), and only one can")
+    prefs = os.path.join(tmp, "orca")
+    os.makedirs(prefs)
+    # A terminal gets the log line by line; a plain file only when Orca ends.
+    controller, terminal = pty.openpty()
+    orca = processes.start(["orca", "--user-prefs", prefs, "--debug-file", os.ttyname(terminal)],
+                           own_group=True, stdout=log, stderr=log)
+    # The terminal stays open here too: were Orca's end the only one, reading would stop
+    # before Orca has opened it.
+    return orca, Speech(controller)
+
+
+class Pupil:
+    """Presses keys and listens: each step checks all that Orca says for it."""
+
+    def __init__(self, speech, watched):
+        self.speech = speech
+        self.watched = watched  # (what, process) that must not end
+        self.transcript = []
+        # What comes before the first key counts too: what Orca says as the window appears.
+        self._first_mark = speech.count()
+
+    def _alive(self):
+        for name, process in self.watched:
+            check(process.poll() is None, f"{name} ended, status {process.returncode}")
+
+    def hears(self, keys, expected, what, in_any_order=False):
+        """Presses keys (xdotool names), then waits until Orca has said `expected`, the key
+        names it echoes aside, and fails if it says anything else."""
+        mark = self.speech.count() if keys else self._first_mark
+        for key in keys:
+            subprocess.run(["xdotool", "key", key], check=True)
+        self.transcript.append(f"[{' '.join(keys)}]" if keys else "[start]")
+        last = []
+
+        def said():
+            self._alive()
+            last[:] = [u for u in self.speech.since(mark) if u not in KEY_ECHOES]
+            # Done once all has come, or as soon as something else has.
+            went_astray = not in_any_order and last != expected[:len(last)]
+            return len(last) >= len(expected) or went_astray
+
+        try:
+            wait_for(said, what, deadline=SPEECH_DEADLINE)
+        except Failure:
+            raise Failure(f"{what}: Orca said only {last!r}, waiting for {expected!r}\n"
+                          + self.heard_so_far())
+        self.transcript += [f"    {u}" for u in self.speech.since(mark)]
+        got = notifications(last) if in_any_order else last
+        want = notifications(expected) if in_any_order else expected
+        check(got == want, f"{what}: Orca said\n    " + "\n    ".join(last)
+              + "\n  instead of\n    " + "\n    ".join(expected) + "\n" + self.heard_so_far())
+
+    def heard_so_far(self):
+        return "Heard so far:\n" + "\n".join(self.transcript)
+
+
+def notifications(utterances):
+    """Utterances grouped by the notification each begins, in a fixed order: for announcements
+    that may come in any order but must each hold together."""
+    groups = []
+    for u in utterances:
+        if u.startswith("notification ") or not groups:
+            groups.append([])
+        groups[-1].append(u)
+    return sorted(groups)
+
+
+class Words:
+    """What Orca should say of the lesson's controls."""
+
+    def __init__(self, lesson):
+        self.lesson = lesson
+
+    def caption(self, command):
+        return self.lesson.button_for(command)["caption"]
+
+    def name_button(self, caption):
+        return self.lesson.by_caption[caption]
+
+    def button(self, caption, function=None):
+        return [f"{caption} push button"] + ([function] if function else [])
+
+    def function(self, caption, names_shown=True):
+        """A function appearing, with its part's name while the names are shown."""
+        description = self.name_button(caption)["description"]
+        if names_shown:
+            return [f"notification {caption}", description]
+        return [f"notification {description}"]
+
+    def all_functions(self, names_shown, except_for=()):
+        said = []
+        for button in self.lesson.buttons.values():
+            if button["command"] == "SelectPart" and button["caption"] not in except_for:
+                said += self.function(button["caption"], names_shown)
+        return said
+
+
+def window_on_bus(title):
+    # Connects to the session bus on import, so it is loaded once that is up.
+    pyatspi = importlib.import_module("pyatspi")
+    try:
+        return any(window is not None and window.name == title
+                   for app in pyatspi.Registry.getDesktop(0) for window in app or [])
+    except Exception:  # an application that went away while being read
+        return False
+
+
+def lesson_road(lesson, program_path, processes, tmp, log):
+    # Up before Orca and the program, so that both find the same accessibility bus.
+    processes.start(["/usr/libexec/at-spi-bus-launcher", "--launch-immediately"],
+                    stdout=log, stderr=log)
+    spoken = start_speech(processes, tmp)
+    orca, speech = start_orca(processes, tmp, log)
+    wait_for(lambda: "Screen reader on" in speech.since(0), "Orca to say it is on",
+             deadline=SPEECH_DEADLINE)
+    # It said so through speech-dispatcher, so what Orca speaks reaches a synthesizer.
+    wait_for(lambda: os.path.exists(spoken) and "Screen reader on." in open(spoken).read(),
+             "«Screen reader on.» from the synthesizer")
+
+    pupil = Pupil(speech, [("Orca", orca)])
+    program = processes.start([program_path], stdout=log, stderr=log,
+                              env=program_environment())
+    pupil.watched.append(("the program", program))
+    w = Words(lesson)
+    show_names = w.caption("ShowNames")
+    # The last two name buttons of the focus order, Command1 after Command10.
+    nucleus, cytoplasm = (lesson.buttons[name]["caption"] for name in ("Command1", "Command10"))
+
+    # The program's bridge to the accessibility bus comes up only once its event loop runs,
+    # after the window is mapped; activated before that, the window would be announced to
+    # nobody. So the window manager leaves it alone until it is on the bus.
+    wait_for(lambda: window_on_bus(TITLE), f"a window titled «{TITLE}» on the accessibility bus")
+    subprocess.run(["xdotool", "search", "--sync", "--name", f"^{TITLE}$",
+                    "windowactivate", "--sync"], check=True, stdout=subprocess.DEVNULL)
+    pupil.hears([], [f"{TITLE} frame"] + w.button(show_names), "at start")
+
+    # ShowNames makes nothing new to read: the names are found with Tab. Shift+Tab from it
+    # reaches the last name button of the focus order.
+    pupil.hears(["space", "shift+Tab"], w.button(nucleus),
+                f"after «{show_names}» and Shift+Tab")
+    pupil.hears(["space"], w.function(nucleus), f"after Space on «{nucleus}»")
+    pupil.hears(["shift+Tab"], w.button(cytoplasm), f"after Shift+Tab to «{cytoplasm}»")
+    pupil.hears(["space"], w.function(cytoplasm), f"after Space on «{cytoplasm}»")
+    # Pressed again, its box stays as it was; the pupil hears the function again.
+    pupil.hears(["space"], w.function(cytoplasm), f"after Space on «{cytoplasm}» again")
+    # Tab and Shift+Tab read a name with its function while that is shown, and only then.
+    pupil.hears(["Tab"], w.button(nucleus), f"after Tab from «{cytoplasm}»")
+    pupil.hears(["shift+Tab"], w.button(cytoplasm, w.name_button(cytoplasm)["description"]),
+                f"after Shift+Tab back to «{cytoplasm}»")
+
+    # On past the last name to the overview buttons, in their focus order.
+    for caption in [nucleus] + [w.caption(c) for c in
+                                ("ShowNames", "HideNames", "StartOver", "ShowFunctions")]:
+        pupil.hears(["Tab"], w.button(caption), f"after Tab to «{caption}»")
+    # Every function that appears is read with its name; the one already shown is not again.
+    pupil.hears(["space"], w.all_functions(True, except_for=[cytoplasm]),
+                f"after «{w.caption('ShowFunctions')}»", in_any_order=True)
+    pupil.hears(["shift+Tab"], w.button(w.caption("StartOver")),
+                f"after Shift+Tab to «{w.caption('StartOver')}»")
+    # Starting over hides all there was: nothing to read, nothing heard.
+    pupil.hears(["space", "Tab"], w.button(w.caption("ShowFunctions")),
+                f"after «{w.caption('StartOver')}» and Tab")
+    # With the names hidden the functions come without them, as a sighted pupil sees them.
+    pupil.hears(["space"], w.all_functions(False),
+                f"after «{w.caption('ShowFunctions')}» with the names hidden", in_any_order=True)
+
+    print("What the pupil hears:", *pupil.transcript, sep="\n")
+
+
+def main():
+    if len(sys.argv) != 3:
+        sys.exit(__doc__)
+    program, helper = sys.argv[1:]
+    lesson = Lesson(helper)
+    os.environ.update(LANG="C.UTF-8", LC_ALL="C.UTF-8")
+    return run_test(lambda processes, tmp, log: lesson_road(lesson, program, processes, tmp,
+                                                            log), RUN_DEADLINE, focus_new_windows=False)
+
+
+if __name__ == "__main__":
+    sys.exit(main())
