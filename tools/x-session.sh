@@ -62,24 +62,27 @@ cleared=(XAUTHORITY WAYLAND_DISPLAY SESSION_MANAGER DBUS_SESSION_BUS_ADDRESS
     XDG_SESSION_TYPE XDG_CURRENT_DESKTOP XDG_CACHE_HOME XDG_DATA_HOME
     QT_QPA_PLATFORM QT_SCALE_FACTOR QT_SCREEN_SCALE_FACTORS QT_FONT_DPI
     QT_ENABLE_HIGHDPI_SCALING QT_SCALE_FACTOR_ROUNDING_POLICY QT_USE_PHYSICAL_DPI
-    QT_STYLE_OVERRIDE QT_QPA_PLATFORMTHEME QT_ACCESSIBILITY QT_LINUX_ACCESSIBILITY_ALWAYS_ON)
+    QT_STYLE_OVERRIDE QT_QPA_PLATFORMTHEME QT_ACCESSIBILITY QT_LINUX_ACCESSIBILITY_ALWAYS_ON
+    AT_SPI_BUS_ADDRESS NO_AT_BRIDGE SPEECHD_ADDRESS)
 unset "${cleared[@]}"
 mkdir -m 700 "$work/runtime" "$work/config"
 # openbox, with this config home, reads only the system-wide configuration and its Alt+F4.
 # The window title is Cyrillic: the X tools must read and write UTF-8.
 export XDG_RUNTIME_DIR=$work/runtime XDG_CONFIG_HOME=$work/config LC_ALL=C.UTF-8
 
-dbus-daemon --session --nofork --print-address=1 >"$work/bus" 2>"$work/bus.log" &
-pids+=($!)
-wait_for test -s "$work/bus"
-DBUS_SESSION_BUS_ADDRESS=$(head -n1 "$work/bus")
-export DBUS_SESSION_BUS_ADDRESS
-
 # -displayfd: the server picks a free display and writes its number once it takes clients.
 Xvfb -displayfd 3 -screen 0 "$screen" -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
 pids+=($!)
 wait_for test -s "$work/display"
 export DISPLAY=":$(head -n1 "$work/display")"
+
+# After the server: what the bus starts on demand (the accessibility bus, its registry, which
+# makes key events) inherits its DISPLAY.
+dbus-daemon --session --nofork --print-address=1 >"$work/bus" 2>"$work/bus.log" &
+pids+=($!)
+wait_for test -s "$work/bus"
+DBUS_SESSION_BUS_ADDRESS=$(head -n1 "$work/bus")
+export DBUS_SESSION_BUS_ADDRESS
 
 wm=(openbox --sm-disable)
 if [ -n "$unfocused" ]; then

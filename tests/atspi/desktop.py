@@ -1,6 +1,8 @@
+# SPDX-License-Identifier: MIT
 """A private desktop for tests that meet the program the way a screen reader does.
 
-An X server, a window manager and a session bus, all of one run's own, in a temporary home;
+The project's private X session (an X server, a window manager and a session bus, all of one
+run's own), in a temporary home;
 the processes a run starts, stopped however it ends; polling with a deadline; and the lesson's
 buttons and texts, read from the program's own tables by the helper named on the command line.
 """
@@ -91,18 +93,6 @@ def reap_orphans():
             return
 
 
-def read_line(stream, what):
-    deadline = time.monotonic() + EFFECT_DEADLINE
-    data = b""
-    while not data.endswith(b"\n"):
-        remaining = deadline - time.monotonic()
-        check(remaining > 0 and select.select([stream], [], [], remaining)[0], f"no {what}")
-        chunk = os.read(stream.fileno(), 256)
-        check(chunk, f"no {what}: it ended")
-        data += chunk
-    return data.decode().strip()
-
-
 def wait_for(predicate, what, pump=None, deadline=EFFECT_DEADLINE):
     """Polls predicate until it gives something true, and returns that; fails naming `what`
     once `deadline` seconds have gone by."""
@@ -121,52 +111,43 @@ def wait_for(predicate, what, pump=None, deadline=EFFECT_DEADLINE):
 # --- the desktop ---------------------------------------------------------------------------
 
 
-# A window manager that leaves a new window alone until it is asked to activate it.
-OPENBOX_FOCUS_ON_REQUEST = """\
-<?xml version="1.0"?>
-<openbox_config xmlns="http://openbox.org/3.4/rc">
-  <focus><focusNew>no</focusNew></focus>
-</openbox_config>
-"""
+X_SESSION = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools",
+                         "x-session.sh")
 
 
 def start_desktop(processes, tmp, focus_new_windows=True):
-    """An X server, a window manager and a session bus, all of this run's own, under a home
-    of its own; points this process's environment at them."""
+    """The project's private X session (tools/x-session.sh: a session bus, an X server and a
+    window manager, all of this run's own), under a home of its own; points this process's
+    environment at them."""
+    argv = ["bash", X_SESSION, "--serve", "--screen", "1024x768x24"]
+    if not focus_new_windows:
+        argv.append("--unfocused")  # a new window is left alone until it is asked to activate
+    # In a group of its own: a session bus takes down what it activated (the accessibility
+    # bus and its registry) only with its process group.
+    session = processes.start(argv, own_group=True, stdin=subprocess.PIPE,
+                              stdout=subprocess.PIPE)
+    deadline = time.monotonic() + EFFECT_DEADLINE
+    out = b""
+    while not out.endswith(b"ready\n"):
+        remaining = deadline - time.monotonic()
+        check(remaining > 0 and select.select([session.stdout], [], [], remaining)[0],
+              "the X session did not come up")
+        chunk = os.read(session.stdout.fileno(), 4096)
+        check(chunk, "the X session ended at start")
+        out += chunk
+
     env = dict(os.environ)
-    for name in ("AT_SPI_BUS_ADDRESS", "NO_AT_BRIDGE", "DBUS_SESSION_BUS_ADDRESS",
-                 "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "SPEECHD_ADDRESS"):
-        env.pop(name, None)
+    for line in out.decode().splitlines():
+        if line.startswith("-"):
+            env.pop(line[1:], None)
+        elif "=" in line:
+            name, value = line.split("=", 1)
+            env[name] = value
     env["HOME"] = os.path.join(tmp, "home")
     os.makedirs(env["HOME"], mode=0o700)
-    for name in ("XDG_RUNTIME_DIR", "XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_DATA_HOME"):
+    for name in ("XDG_CACHE_HOME", "XDG_DATA_HOME"):
         env[name] = os.path.join(tmp, name.lower())
         os.makedirs(env[name], mode=0o700)
-
-    read_end, write_end = os.pipe()
-    xvfb = processes.start(
-        ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1024x768x24", "-nolisten", "tcp"],
-        pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, env=env)
-    os.close(write_end)
-    with os.fdopen(read_end, "rb", buffering=0) as display_number:
-        env["DISPLAY"] = ":" + read_line(display_number, "display number from Xvfb")
-    check(xvfb.poll() is None, "Xvfb stopped")
-
-    # Without a window manager nobody gives the window the keyboard, and Tab goes nowhere.
-    ready = os.path.join(tmp, "openbox-ready")
-    config = []
-    if not focus_new_windows:
-        config = ["--config-file", os.path.join(tmp, "openbox.xml")]
-        with open(config[1], "w") as rc:
-            rc.write(OPENBOX_FOCUS_ON_REQUEST)
-    processes.start(["openbox", "--sm-disable", "--startup", f"touch {ready}"] + config,
-                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, env=env)
-    wait_for(lambda: os.path.exists(ready), "openbox to start")
-
-    bus = processes.start(["dbus-daemon", "--session", "--nofork", "--print-address=1"],
-                          own_group=True, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
-                          env=env)
-    env["DBUS_SESSION_BUS_ADDRESS"] = read_line(bus.stdout, "address from dbus-daemon")
     os.environ.clear()
     os.environ.update(env)
 

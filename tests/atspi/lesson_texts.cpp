@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Prints the lesson's buttons and texts as JSON, straight from the tables the program is
 // built from, so the accessibility test compares against them without retyping any text.
 #include "commands.h"

@@ -1,4 +1,5 @@
 #!/usr/bin/python3
+# SPDX-License-Identifier: MIT
 """The lesson as a screen reader meets it.
 
 Starts an X server with a window manager, a session bus of its own (which brings up the

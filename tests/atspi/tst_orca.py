@@ -1,4 +1,5 @@
 #!/usr/bin/python3
+# SPDX-License-Identifier: MIT
 """What a blind pupil hears: the lesson through the Orca screen reader, by keyboard only.
 
 Starts a private desktop (see desktop.py), the accessibility bus, speech-dispatcher with an
