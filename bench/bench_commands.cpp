@@ -39,14 +39,7 @@ public:
     bool sawStaleState = false; // a pass while the visibility was not yet the final one
     QStringList expectedShown;
 
-    QStringList shownNow() const
-    {
-        QStringList shown;
-        for (QWidget *w : m_window->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly))
-            if (!w->isHidden())
-                shown << w->objectName();
-        return shown;
-    }
+    QStringList shownNow() const { return shownChildren(m_window); }
 
     // Handles events until a paint pass has run, then for a while longer to catch any other.
     double settle(const QElapsedTimer &clock, qint64 startNs)

@@ -3,9 +3,20 @@
 
 #include <QCoreApplication>
 #include <QEvent>
+#include <QStringList>
 #include <QWidget>
 
 #include <functional>
+
+// The object names of the window's children that are not hidden, in stacking order.
+inline QStringList shownChildren(const QWidget *window)
+{
+    QStringList shown;
+    for (const QWidget *w : window->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly))
+        if (!w->isHidden())
+            shown << w->objectName();
+    return shown;
+}
 
 // Counts the paint passes of a window. Each pass, one flush of its backing store, starts with an
 // update request to the window; a request after which some widget of the window paints is one

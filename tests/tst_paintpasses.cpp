@@ -30,14 +30,7 @@ private:
     {
         return m_form->findChild<QPushButton *>(QStringLiteral("Command%1").arg(n));
     }
-    QStringList shown() const
-    {
-        QStringList names;
-        for (QWidget *w : m_form->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly))
-            if (!w->isHidden())
-                names << w->objectName();
-        return names;
-    }
+    QStringList shown() const { return shownChildren(m_form.get()); }
     // Handles events until none has painted for a while: the next idle.
     void settle()
     {

@@ -20,25 +20,7 @@ for tool in xdotool xwininfo import convert identify; do
 done
 
 title='Строение клетки'
-work=$(mktemp -d)
-pids=()
-cleanup() {
-    local pid
-    for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
-    for pid in "${pids[@]}"; do wait "$pid" 2>/dev/null || true; done
-    rm -rf "$work"
-}
-trap cleanup EXIT
-
-# Waits, up to 15 s, for a command to succeed.
-wait_for() {
-    local tries=0
-    until "$@" >/dev/null 2>&1; do
-        tries=$((tries + 1))
-        [ "$tries" -lt 300 ] || { echo "gave up waiting for: $*" >&2; exit 1; }
-        sleep 0.05
-    done
-}
+. "$(dirname "${BASH_SOURCE[0]}")/processes.sh"
 
 window=
 # Starts the program with the given environment and finds its window by title and pid.

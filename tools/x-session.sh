@@ -36,26 +36,7 @@ while [ $# -gt 0 ]; do
 done
 [ -n "$serve" ] || [ $# -gt 0 ] || usage
 
-work=$(mktemp -d)
-pids=()
-cleanup() {
-    local pid
-    for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
-    for pid in "${pids[@]}"; do wait "$pid" 2>/dev/null || true; done
-    rm -rf "$work"
-}
-trap cleanup EXIT
-trap 'exit 143' TERM INT HUP
-
-# Waits, up to 15 s, for a command to succeed.
-wait_for() {
-    local tries=0
-    until "$@" >/dev/null 2>&1; do
-        tries=$((tries + 1))
-        [ "$tries" -lt 300 ] || { echo "x-session: gave up waiting for: $*" >&2; exit 1; }
-        sleep 0.05
-    done
-}
+. "$(dirname "${BASH_SOURCE[0]}")/processes.sh"
 
 # A real desktop's session, and whatever would scale, restyle or move the window.
 cleared=(XAUTHORITY WAYLAND_DISPLAY SESSION_MANAGER DBUS_SESSION_BUS_ADDRESS
