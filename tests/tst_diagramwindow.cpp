@@ -275,8 +275,8 @@ void TestDiagramWindow::atScreenDensity()
 void TestDiagramWindow::anotherScreenPicksAgain()
 {
     const QList<QScreen *> screens = QGuiApplication::screens();
-    if (screens.size() < 2)
-        QSKIP("needs the two screens of two-screens.json");
+    // CTest gives this run the two screens; without them the check would prove nothing.
+    QVERIFY2(screens.size() >= 2, "run with QT_QPA_PLATFORM=offscreen:configfile=two-screens.json");
     auto *frame = m_form->findChild<PictureFrame *>(QStringLiteral("Image1"));
     for (QScreen *screen : {screens[1], screens[0]}) {
         m_form->move(screen->geometry().topLeft() + QPoint(20, 20));
