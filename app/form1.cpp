@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "form1.h"
 
-#include "accessibility.h"
 #include "diagram_placement.h"
 #include "looks.h"
 
@@ -38,7 +37,6 @@ constexpr std::array<std::string_view, ButtonCount> FocusOrder{
 
 Form1::Form1(QWidget *parent) : QWidget(parent), m_state(*this, *this)
 {
-    installAccessibility();
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(toQString(Form1Title));
     setWindowIcon(QIcon(QStringLiteral(":/assets/cell-structure.ico")));
@@ -102,7 +100,11 @@ QPushButton *Form1::addButton(const ButtonBinding &binding, std::u16string_view 
     button->setObjectName(toQString(binding.button));
     button->setGeometry(toQRect(rect));
     applyButtonLook(button, colour, style);
-    connect(button, &QPushButton::clicked, this, [this, &binding] { run(binding, m_state); });
+    connect(button, &QPushButton::clicked, this, [this, &binding] {
+        m_narrator.commandStarts(binding);
+        run(binding, m_state);
+        m_narrator.commandEnds();
+    });
     return button;
 }
 
@@ -124,8 +126,33 @@ bool Form1::setShown(CellPartKey part, PartControl control, bool shown)
     QWidget *widget = control == PartControl::NameButton
                           ? static_cast<QWidget *>(m_nameButtons[tableIndex(part)])
                           : m_descriptionBoxes[tableIndex(part)];
+    const bool wasShown = !widget->isHidden();
     widget->setVisible(shown);
-    return widget->isHidden() != shown;
+    const bool done = widget->isHidden() != shown;
+    if (done)
+        m_narrator.controlSet(part, control, wasShown, shown);
+    return done;
+}
+
+const CellPart *Form1::partOf(const QWidget *control) const
+{
+    for (const CellPart &part : CellPartTable)
+        if (control == nameButton(part.key) || control == descriptionBox(part.key))
+            return &part;
+    return nullptr;
+}
+
+QPushButton *Form1::nameButtonOf(const QWidget *descriptionBox) const
+{
+    const CellPart *part = partOf(descriptionBox);
+    return part && descriptionBox == this->descriptionBox(part->key) ? nameButton(part->key)
+                                                                     : nullptr;
+}
+
+QLabel *Form1::descriptionBoxOf(const QWidget *nameButton) const
+{
+    const CellPart *part = partOf(nameButton);
+    return part && nameButton == this->nameButton(part->key) ? descriptionBox(part->key) : nullptr;
 }
 
 void Form1::showHideFailed(std::string_view controlName, bool shown)

@@ -3,6 +3,7 @@
 
 #include "commands.h"
 #include "display_state.h"
+#include "narrator.h"
 
 #include <QWidget>
 
@@ -25,6 +26,14 @@ public:
     explicit Form1(QWidget *parent = nullptr);
     ~Form1() override;
 
+    // A part's controls, and the part of a control, for the accessibility interfaces.
+    PictureFrame *pictureFrame() const { return m_frame; }
+    QPushButton *nameButton(CellPartKey part) const { return m_nameButtons[tableIndex(part)]; }
+    QLabel *descriptionBox(CellPartKey part) const { return m_descriptionBoxes[tableIndex(part)]; }
+    const CellPart *partOf(const QWidget *control) const;
+    QPushButton *nameButtonOf(const QWidget *descriptionBox) const;
+    QLabel *descriptionBoxOf(const QWidget *nameButton) const;
+
 private:
     bool setShown(CellPartKey part, PartControl control, bool shown) override;
     void showHideFailed(std::string_view controlName, bool shown) override;
@@ -35,6 +44,7 @@ private:
     void applyFocusOrder();
 
     DisplayState m_state;
+    Narrator m_narrator{*this};
     PictureFrame *m_frame = nullptr;
     std::array<QPushButton *, CellPartCount> m_nameButtons{};
     std::array<QLabel *, CellPartCount> m_descriptionBoxes{};

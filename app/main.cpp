@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: MIT
+#include "accessibility.h"
 #include "application.h"
 #include "form1.h"
 
@@ -8,6 +9,7 @@ int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
     cell::setApplicationIdentity();
+    cell::installAccessibility();
 
     cell::Form1 window;
     window.show();

@@ -270,19 +270,28 @@ void TestDiagramWindow::atScreenDensity()
                             .arg(ratio)));
 }
 
-// Run with two screens of ratio 1 and 2 (two-screens.json): moved to the denser screen the
-// frame shows the picture made for it, and moved back the 1x one again.
+// Run with two screens of ratio 1 and 2 (two-screens.json and QT_SCREEN_SCALE_FACTORS): moved to
+// the denser screen the frame shows the picture made for it, and moved back the 1x one again.
 void TestDiagramWindow::anotherScreenPicksAgain()
 {
-    const QList<QScreen *> screens = QGuiApplication::screens();
+    QScreen *ordinary = nullptr;
+    QScreen *dense = nullptr;
+    for (QScreen *screen : QGuiApplication::screens())
+        (screen->name() == u"dense" ? dense : ordinary) = screen;
     // CTest gives this run the two screens; without them the check would prove nothing.
-    QVERIFY2(screens.size() >= 2, "run with QT_QPA_PLATFORM=offscreen:configfile=two-screens.json");
+    QVERIFY2(ordinary && dense, "run with QT_QPA_PLATFORM=offscreen:configfile=two-screens.json");
+    // The dense screen must be dense: a ratio that never reached the screen proves nothing.
+    QCOMPARE(ordinary->devicePixelRatio(), 1.0);
+    QCOMPARE(dense->devicePixelRatio(), 2.0);
     auto *frame = m_form->findChild<PictureFrame *>(QStringLiteral("Image1"));
-    for (QScreen *screen : {screens[1], screens[0]}) {
+    for (QScreen *screen : {dense, ordinary}) {
         m_form->move(screen->geometry().topLeft() + QPoint(20, 20));
         m_form->windowHandle()->setScreen(screen);
-        QTRY_COMPARE(m_form->devicePixelRatioF(), screen->devicePixelRatio());
         const qreal ratio = screen->devicePixelRatio();
+        // The window's ratio is what its backing store paints at; the widget's alone can say
+        // 2 while the window still paints at 1.
+        QTRY_COMPARE(m_form->windowHandle()->devicePixelRatio(), ratio);
+        QCOMPARE(m_form->devicePixelRatioF(), ratio);
         // The next paint picks.
         const QImage shot = frame->grab().toImage().convertToFormat(QImage::Format_RGB32);
         QCOMPARE(frame->shownScale(), diagramScaleFor(ratio));

@@ -1,0 +1,103 @@
+// SPDX-License-Identifier: MIT
+#include "narrator.h"
+
+#include "accessibility.h"
+#include "form1.h"
+#include "qt_bridge.h"
+
+#include <QAccessible>
+#include <QApplication>
+#include <QLabel>
+#include <QPushButton>
+
+namespace cell {
+
+namespace {
+
+void notify(QWidget *widget, QAccessible::Event change)
+{
+    QAccessibleEvent event(widget, change);
+    QAccessible::updateAccessibility(&event);
+}
+
+} // namespace
+
+void Narrator::commandStarts(const ButtonBinding &binding)
+{
+    m_toTell = {};
+    m_selected.reset();
+    m_selectedShownAgain = false;
+    if (binding.command == Command::SelectPart)
+        m_selected = binding.part;
+}
+
+void Narrator::controlSet(CellPartKey part, PartControl control, bool wasShown, bool shown)
+{
+    if (!QAccessible::isActive())
+        return;
+    QWidget *widget = control == PartControl::NameButton
+                          ? static_cast<QWidget *>(m_form.nameButton(part))
+                          : m_form.descriptionBox(part);
+    if (control == PartControl::DescriptionBox && shown && (!wasShown || part == m_selected)) {
+        m_toTell[tableIndex(part)] = true;
+        m_selectedShownAgain = m_selectedShownAgain || wasShown;
+    }
+    if (wasShown == shown)
+        return;
+    if (control == PartControl::DescriptionBox) {
+        // The name button's description is its box's function while the box shows. Qt 6.8
+        // sends the new text with this event, and a screen reader says it of the focused
+        // button; the announcement says it there instead.
+        QPushButton *button = m_form.nameButton(part);
+        if (!(SpeaksByAnnouncement && button->hasFocus()))
+            notify(button, QAccessible::DescriptionChanged);
+    }
+    // Qt itself only reports the child's own "showing" state; a client that keeps the window's
+    // children list would otherwise go on reading a stale one. The AT-SPI bridge turns these
+    // two into children-changed:add and :remove. While the window is hidden nobody reads it.
+    if (m_form.isVisible())
+        notify(widget, shown ? QAccessible::ObjectCreated : QAccessible::ObjectDestroyed);
+}
+
+void Narrator::commandEnds()
+{
+    if (QAccessible::isActive())
+        announceFunctions();
+    m_toTell = {};
+    m_selected.reset();
+    m_selectedShownAgain = false;
+}
+
+void Narrator::announceFunctions()
+{
+#if QT_VERSION >= QT_VERSION_CHECK(6, 8, 0)
+    // From the focused control: a screen reader passes over a burst of events from anything
+    // else. In Tab order, the order in which the pupil meets the names.
+    QWidget *speaker = QApplication::focusWidget();
+    if (!speaker || speaker->window() != m_form.window())
+        speaker = &m_form;
+    const auto say = [speaker](const QString &text) {
+        QAccessibleAnnouncementEvent event(speaker, text);
+        QAccessible::updateAccessibility(&event);
+    };
+    for (QWidget *w = m_form.nextInFocusChain(); w && w != &m_form; w = w->nextInFocusChain()) {
+        const CellPart *part = m_form.partOf(w);
+        if (!part || w != m_form.nameButton(part->key) || !m_toTell[tableIndex(part->key)])
+            continue;
+        if (!w->isHidden())
+            say(toQString(part->caption));
+        say(toQString(part->description));
+    }
+#else
+    // The boxes are notifications, which a screen reader reads as they appear; Qt reports
+    // those that this command showed. The one selected again was already showing, so it is
+    // reported here, or the pupil who presses again would hear nothing.
+    if (m_selectedShownAgain) {
+        QLabel *box = m_form.descriptionBox(*m_selected);
+        if (!box->isHidden())
+            notify(box, QAccessible::ObjectShow);
+    }
+#endif
+}
+
+} // namespace cell

@@ -1,0 +1,39 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include "cell_part_table.h"
+#include "commands.h"
+#include "display_state.h"
+
+#include <array>
+#include <optional>
+
+namespace cell {
+
+class Form1;
+
+// Tells assistive tools what a command changed, beyond what Qt tells them itself: which
+// children the window now has, which name buttons now describe a function, and each function
+// that appears, with its part's name while the names are shown. Idle while no assistive tool
+// listens.
+class Narrator
+{
+public:
+    explicit Narrator(Form1 &form) : m_form(form) {}
+
+    // Around each command, and between the two each change it made to a control.
+    void commandStarts(const ButtonBinding &binding);
+    void controlSet(CellPartKey part, PartControl control, bool wasShown, bool shown);
+    void commandEnds();
+
+private:
+    void announceFunctions();
+
+    Form1 &m_form;
+    std::optional<CellPartKey> m_selected;
+    // Boxes this command showed, or, for the part it selects, showed again.
+    std::array<bool, CellPartCount> m_toTell{};
+    bool m_selectedShownAgain = false;
+};
+
+} // namespace cell

@@ -1,0 +1,104 @@
+#!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
+# The test suite on Debian 13 "trixie", in a chroot of its own beside this Debian 12 machine.
+#
+#   debian13.sh test [DEB]
+#       makes the chroot if it is missing, clones this checkout into it (uncommitted changes
+#       to tracked files included) and runs "tools/dev.sh test" there as a user of its own;
+#       with DEB, also installs that package there, opens its window and removes it again
+#
+# The chroot is made with mmdebstrap from the mirror this machine's apt sources name, and is
+# kept in ${CELL_STRUCTURE_CACHE:-~/.cache/cell-structure}/debian13-ARCH. Remove that folder to
+# have it made again. Needs root (sudo when not root).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+usage() {
+    sed -n '5,12p' "$0" >&2
+    exit 2
+}
+[ "${1:-}" = test ] || usage
+deb=${2:-}
+[ $# -le 2 ] || usage
+[ -z "$deb" ] || deb=$(realpath "$deb")
+
+if [ "$(id -u)" -ne 0 ]; then
+    exec sudo --preserve-env=CELL_STRUCTURE_CACHE "$0" "$@"
+fi
+
+suite=trixie
+arch=$(dpkg --print-architecture)
+cache=${CELL_STRUCTURE_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/cell-structure}
+root=$cache/debian13-$arch
+user=pupil # the chroot's own user: not root, and not the host's Orca user either
+
+# The mirror of the machine's own "debian" and "debian-security" archives, as apt knows them:
+# the suite and its updates from the first, the security updates from the second.
+mirrors() {
+    local uri release main='' security=''
+    while read -r uri release; do
+        case $release in
+        *-security) security=${security:-$uri} ;;
+        *-*) ;;
+        *) main=${main:-$uri} ;;
+        esac
+    done < <(apt-get indextargets --no-release-info --format '$(REPO_URI) $(RELEASE)' \
+        'Identifier: Packages' | sort -u)
+    [ -n "$main" ] || { echo "${0##*/}: no Debian mirror in the apt sources" >&2; exit 1; }
+    echo "deb $main $suite main"
+    echo "deb $main $suite-updates main"
+    [ -z "$security" ] || echo "deb $security $suite-security main"
+}
+
+make_chroot() {
+    command -v mmdebstrap >/dev/null || {
+        apt-get update -qq
+        DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends \
+            mmdebstrap
+    }
+    local packages mirror_lines
+    packages=$(sed -e 's/#.*//' -e '/^[[:space:]]*$/d' tools/debian-packages.txt | paste -sd,)
+    mapfile -t mirror_lines < <(mirrors)
+    echo "Making the Debian 13 chroot in $root (${mirror_lines[0]})"
+    mkdir -p "$cache"
+    rm -rf "$root.new"
+    # Made aside and moved into place whole: a half-made chroot is never taken for a cache.
+    mmdebstrap --quiet --variant=apt --include="sudo,git,ca-certificates,locales,$packages" \
+        --customize-hook="chroot \"\$1\" useradd --create-home --shell /bin/bash $user" \
+        --customize-hook="echo '$user ALL=(ALL) NOPASSWD: ALL' >\"\$1/etc/sudoers.d/$user\"" \
+        "$suite" "$root.new" "${mirror_lines[@]}"
+    mv "$root.new" "$root"
+}
+
+[ -d "$root" ] || make_chroot
+
+# The checkout as it stands, uncommitted changes to tracked files included.
+snapshot=$(git stash create)
+snapshot=${snapshot:-HEAD}
+home=$root/home/$user
+rm -rf "$home/cell-structure" "$home/package.deb"
+git clone --quiet --no-checkout . "$home/cell-structure"
+git -C "$home/cell-structure" fetch --quiet "$PWD" "$snapshot"
+git -C "$home/cell-structure" checkout --quiet --detach FETCH_HEAD
+[ -z "$deb" ] || cp "$deb" "$home/package.deb"
+chown -R "$(stat -c %u:%g "$home")" "$home"
+
+# In a mount and PID namespace of its own: the mounts go, and every process started inside
+# is killed, when the run ends however it ends.
+exec unshare --mount --propagation private --pid --fork --kill-child -- bash -euo pipefail -c '
+root=$1 user=$2 with_deb=$3
+mount --rbind /dev "$root/dev"
+mount -t proc proc "$root/proc"
+mount -t sysfs sysfs "$root/sys"
+mount -t tmpfs tmpfs "$root/tmp"
+mount -t tmpfs tmpfs "$root/run"
+mkdir -p "$root/run/user"
+cp /etc/resolv.conf "$root/etc/resolv.conf" 2>/dev/null || true
+chroot "$root" runuser --login "$user" -c "
+    set -euo pipefail
+    cd cell-structure
+    echo \"Debian \$(cat /etc/debian_version) in the chroot\"
+    tools/dev.sh test
+    [ -z \"$with_deb\" ] || tools/check-installed.sh ~/package.deb
+"
+' debian13 "$root" "$user" "$deb"
