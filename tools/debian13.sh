@@ -6,6 +6,8 @@
 #       makes the chroot if it is missing, clones this checkout into it (uncommitted changes
 #       to tracked files included) and runs "tools/dev.sh test" there as a user of its own;
 #       with DEB, also installs that package there, opens its window and removes it again
+#   debian13.sh run COMMAND [ARGS...]
+#       the same, but runs COMMAND in the clone instead
 #
 # The chroot is made with mmdebstrap from the mirror this machine's apt sources name, and is
 # kept in ${CELL_STRUCTURE_CACHE:-~/.cache/cell-structure}/debian13-ARCH. Remove that folder to
@@ -14,13 +16,24 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 usage() {
-    sed -n '5,12p' "$0" >&2
+    sed -n '5,14p' "$0" >&2
     exit 2
 }
-[ "${1:-}" = test ] || usage
-deb=${2:-}
-[ $# -le 2 ] || usage
-[ -z "$deb" ] || deb=$(realpath "$deb")
+deb=
+case ${1:-} in
+test)
+    [ $# -le 2 ] || usage
+    [ $# -lt 2 ] || deb=$(realpath "$2")
+    command=(bash -c 'echo "Debian $(cat /etc/debian_version) in the chroot" &&
+        tools/dev.sh test && { [ ! -e ~/package.deb ] || tools/check-installed.sh ~/package.deb; }')
+    ;;
+run)
+    [ $# -ge 2 ] || usage
+    shift
+    command=("$@")
+    ;;
+*) usage ;;
+esac
 
 if [ "$(id -u)" -ne 0 ]; then
     exec sudo --preserve-env=CELL_STRUCTURE_CACHE "$0" "$@"
@@ -84,21 +97,15 @@ git -C "$home/cell-structure" checkout --quiet --detach FETCH_HEAD
 chown -R "$(stat -c %u:%g "$home")" "$home"
 
 # In a mount and PID namespace of its own: the mounts go, and every process started inside
-# is killed, when the run ends however it ends.
+# is killed, when the run ends however it ends. A UTF-8 locale, as a desktop session has.
 exec unshare --mount --propagation private --pid --fork --kill-child -- bash -euo pipefail -c '
-root=$1 user=$2 with_deb=$3
+root=$1 user=$2
+shift 2
 mount --rbind /dev "$root/dev"
 mount -t proc proc "$root/proc"
 mount -t sysfs sysfs "$root/sys"
 mount -t tmpfs tmpfs "$root/tmp"
 mount -t tmpfs tmpfs "$root/run"
-mkdir -p "$root/run/user"
 cp /etc/resolv.conf "$root/etc/resolv.conf" 2>/dev/null || true
-chroot "$root" runuser --login "$user" -c "
-    set -euo pipefail
-    cd cell-structure
-    echo \"Debian \$(cat /etc/debian_version) in the chroot\"
-    tools/dev.sh test
-    [ -z \"$with_deb\" ] || tools/check-installed.sh ~/package.deb
-"
-' debian13 "$root" "$user" "$deb"
+exec chroot "$root" runuser --login -c "cd cell-structure && LANG=C.UTF-8 \"\$@\"" -- "$user" debian13 "$@"
+' debian13 "$root" "$user" "${command[@]}"

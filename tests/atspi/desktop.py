@@ -163,12 +163,14 @@ def program_environment():
 
 class Lesson:
     """The program's tables: buttons by control name, each with caption and command, a name
-    button also with its description."""
+    button also with its description; and how the program makes a function heard."""
 
     def __init__(self, helper):
         data = json.loads(subprocess.run([helper], check=True, capture_output=True).stdout)
         self.buttons = {b["name"]: b for b in data["buttons"]}
         self.by_caption = {b["caption"]: b for b in data["buttons"]}
+        # Whether a function that appears is announced, or shown as a notification.
+        self.announces = data["announces"]
         check(len(self.by_caption) == len(self.buttons), "two buttons share a caption")
 
     def parts(self):

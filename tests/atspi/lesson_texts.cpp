@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // Prints the lesson's buttons and texts as JSON, straight from the tables the program is
 // built from, so the accessibility test compares against them without retyping any text.
+#include "accessibility.h"
 #include "commands.h"
 #include "qt_bridge.h"
 
@@ -56,7 +57,10 @@ int main()
         }
         buttons.append(button);
     }
-    const QByteArray json = QJsonDocument(QJsonObject{{"buttons", buttons}}).toJson();
+    // How the program tells a screen reader of a function that appears, which decides the
+    // words the reader adds of its own.
+    const QJsonObject lesson{{"buttons", buttons}, {"announces", SpeaksByAnnouncement}};
+    const QByteArray json = QJsonDocument(lesson).toJson();
     const bool written =
         std::fwrite(json.constData(), 1, size_t(json.size()), stdout) == size_t(json.size());
     return written ? 0 : 1;

@@ -165,12 +165,14 @@ class Shown:
         """The picture, then the buttons in Tab order, each name button followed by its own
         description box; a box whose button is hidden stands in the button's place."""
         order = [(pyatspi.ROLE_IMAGE, PICTURE_NAME)]
+        # A box is a notification where the program cannot announce what appears.
+        box_role = pyatspi.ROLE_LABEL if self.lesson.announces else pyatspi.ROLE_NOTIFICATION
         for button in tab_order:
             is_part = button["command"] == "SelectPart"
             if self.names or not is_part:
                 order.append((pyatspi.ROLE_PUSH_BUTTON, button["caption"]))
             if button["name"] in self.boxes:
-                order.append((pyatspi.ROLE_NOTIFICATION, button["description"]))
+                order.append((box_role, button["description"]))
         return order
 
 

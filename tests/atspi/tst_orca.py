@@ -10,7 +10,8 @@ pupil would and, after each key, waits until Orca has said what should be heard 
 next key, failing on anything else it says meanwhile.
 
 Expected texts come from the program's own tables, printed by the helper named on the command
-line; the words Orca adds ("push button", "notification", "frame") are English under C.UTF-8.
+line; the words Orca adds for roles ("push button" or "button", "notification", "frame") are
+the accessibility library's own.
 
 usage: tst_orca.py PROGRAM TEXTS_HELPER
 """
@@ -22,12 +23,14 @@ import re
 import subprocess
 import sys
 import threading
+import time
 
 from desktop import Failure, Lesson, check, program_environment, run_test, wait_for
 
 TITLE = "Строение клетки"
 
 SPEECH_DEADLINE = 60.0  # seconds for Orca to say what one key brings; Orca itself starts slower
+ORCA_DESCRIPTION_MEMORY = 2.5  # seconds
 RUN_DEADLINE = 540  # seconds for the whole run, below CTest's timeout
 
 # Orca says a key's name as it is pressed; a pupil hears it, but it is not the program's answer.
@@ -187,8 +190,9 @@ def notifications(utterances):
 class Words:
     """What Orca should say of the lesson's controls."""
 
-    def __init__(self, lesson):
+    def __init__(self, lesson, role_words):
         self.lesson = lesson
+        self.roles = role_words
 
     def caption(self, command):
         return self.lesson.button_for(command)["caption"]
@@ -196,22 +200,42 @@ class Words:
     def name_button(self, caption):
         return self.lesson.by_caption[caption]
 
+    def window(self, title):
+        return [f"{title} {self.roles['frame']}"]
+
     def button(self, caption, function=None):
-        return [f"{caption} push button"] + ([function] if function else [])
+        return [f"{caption} {self.roles['button']}"] + ([function] if function else [])
 
     def function(self, caption, names_shown=True):
-        """A function appearing, with its part's name while the names are shown."""
+        """A function appearing, with its part's name while the names are shown: announced
+        as two sentences, or read by Orca from a notification that shows."""
         description = self.name_button(caption)["description"]
+        if self.lesson.announces:
+            return ([caption] if names_shown else []) + [description]
+        notification = self.roles["notification"]
         if names_shown:
-            return [f"notification {caption}", description]
-        return [f"notification {description}"]
+            return [f"{notification} {caption}", description]
+        return [f"{notification} {description}"]
 
     def all_functions(self, names_shown, except_for=()):
+        """Each function that appears, in the Tab order of the name buttons: by number, but
+        Command1 comes after Command10."""
+        parts = [b for b in self.lesson.buttons.values() if b["command"] == "SelectPart"]
+        parts = parts[1:] + parts[:1]
         said = []
-        for button in self.lesson.buttons.values():
-            if button["command"] == "SelectPart" and button["caption"] not in except_for:
+        for button in parts:
+            if button["caption"] not in except_for:
                 said += self.function(button["caption"], names_shown)
         return said
+
+
+def role_words():
+    """The words Orca adds for the window, a button and a notification: the accessibility
+    library's names of those roles, English under C.UTF-8 ("push button" or "button")."""
+    atspi = importlib.import_module("pyatspi").Atspi
+    return {word: atspi.role_get_name(role) for word, role in
+            (("frame", atspi.Role.FRAME), ("button", atspi.Role.PUSH_BUTTON),
+             ("notification", atspi.Role.NOTIFICATION))}
 
 
 def window_on_bus(title):
@@ -240,8 +264,8 @@ def lesson_road(lesson, program_path, processes, tmp, log):
     program = processes.start([program_path], stdout=log, stderr=log,
                               env=program_environment())
     pupil.watched.append(("the program", program))
-    w = Words(lesson)
-    show_names = w.caption("ShowNames")
+    w = Words(lesson, role_words())
+    show_names = lesson.button_for("ShowNames")["caption"]
     # The last two name buttons of the focus order, Command1 after Command10.
     nucleus, cytoplasm = (lesson.buttons[name]["caption"] for name in ("Command1", "Command10"))
 
@@ -251,7 +275,7 @@ def lesson_road(lesson, program_path, processes, tmp, log):
     wait_for(lambda: window_on_bus(TITLE), f"a window titled «{TITLE}» on the accessibility bus")
     subprocess.run(["xdotool", "search", "--sync", "--name", f"^{TITLE}$",
                     "windowactivate", "--sync"], check=True, stdout=subprocess.DEVNULL)
-    pupil.hears([], [f"{TITLE} frame"] + w.button(show_names), "at start")
+    pupil.hears([], w.window(TITLE) + w.button(show_names), "at start")
 
     # ShowNames makes nothing new to read: the names are found with Tab. Shift+Tab from it
     # reaches the last name button of the focus order.
@@ -264,6 +288,9 @@ def lesson_road(lesson, program_path, processes, tmp, log):
     pupil.hears(["space"], w.function(cytoplasm), f"after Space on «{cytoplasm}» again")
     # Tab and Shift+Tab read a name with its function while that is shown, and only then.
     pupil.hears(["Tab"], w.button(nucleus), f"after Tab from «{cytoplasm}»")
+    # Orca 48 keeps the description it last read of a control for two seconds; back sooner,
+    # it would read the one from before the box appeared.
+    time.sleep(ORCA_DESCRIPTION_MEMORY)
     pupil.hears(["shift+Tab"], w.button(cytoplasm, w.name_button(cytoplasm)["description"]),
                 f"after Shift+Tab back to «{cytoplasm}»")
 
@@ -272,8 +299,9 @@ def lesson_road(lesson, program_path, processes, tmp, log):
                                 ("ShowNames", "HideNames", "StartOver", "ShowFunctions")]:
         pupil.hears(["Tab"], w.button(caption), f"after Tab to «{caption}»")
     # Every function that appears is read with its name; the one already shown is not again.
+    # Announced, they come in the program's order; as notifications, in Orca's.
     pupil.hears(["space"], w.all_functions(True, except_for=[cytoplasm]),
-                f"after «{w.caption('ShowFunctions')}»", in_any_order=True)
+                f"after «{w.caption('ShowFunctions')}»", in_any_order=not lesson.announces)
     pupil.hears(["shift+Tab"], w.button(w.caption("StartOver")),
                 f"after Shift+Tab to «{w.caption('StartOver')}»")
     # Starting over hides all there was: nothing to read, nothing heard.
@@ -281,7 +309,8 @@ def lesson_road(lesson, program_path, processes, tmp, log):
                 f"after «{w.caption('StartOver')}» and Tab")
     # With the names hidden the functions come without them, as a sighted pupil sees them.
     pupil.hears(["space"], w.all_functions(False),
-                f"after «{w.caption('ShowFunctions')}» with the names hidden", in_any_order=True)
+                f"after «{w.caption('ShowFunctions')}» with the names hidden",
+                in_any_order=not lesson.announces)
 
     print("What the pupil hears:", *pupil.transcript, sep="\n")
 
