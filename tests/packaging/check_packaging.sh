@@ -61,7 +61,7 @@ compare_file_list() { # what; the actual list on stdin, never through a pipe (a 
 # it goes to users stripped.
 check_binary() { # what, path
     local runpath
-    if readelf -S "$2" | grep -qF .symtab; then
+    if grep -qF .symtab <<<"$(readelf -S "$2")"; then
         fail "$1 is not stripped"
     fi
     runpath=$(readelf -d "$2" | grep -E '\((RPATH|RUNPATH)\)' || true)
@@ -99,6 +99,26 @@ grep -q "<launchable type=\"desktop-id\">$app_id.desktop</launchable>" "$metainf
     fail "metainfo does not launch $app_id.desktop"
 grep -q "<release version=\"$version\"" "$metainfo" || fail "metainfo has no release $version"
 
+# Both packages carry the metainfo's summary and description: English, the default language,
+# and the Russian translation (the RPM's). The metainfo's paragraphs are wrapped as the
+# packages show them: unindented, a blank line between them, they are the packages' text.
+metainfo_summary() { sed -n "s|^ *<summary$1>\(.*\)</summary>\$|\1|p" "$metainfo"; }
+metainfo_description() {
+    awk -v open="<p$1>" '
+        /<\/description>/ { exit }
+        { sub(/^ +/, "") }
+        $0 == "</p>" { inside = 0 }
+        inside
+        $0 == open { if (n++) print ""; inside = 1 }' "$metainfo"
+}
+summary=$(metainfo_summary '')
+summary_ru=$(metainfo_summary ' xml:lang="ru"')
+description=$(metainfo_description '')
+description_ru=$(metainfo_description ' xml:lang="ru"')
+for text in summary summary_ru description description_ru; do
+    [ -n "${!text}" ] || fail "metainfo: no $text"
+done
+
 pack() { # generator, expected package file
     local dir
     dir=$(dirname "$2")
@@ -124,6 +144,10 @@ grep -qw fonts-dejavu-extra <<<"$(field Recommends)" || fail "Recommends is '$(f
 for name in Maintainer Homepage Description; do
     [ -n "$(field $name)" ] || fail "$name is empty"
 done
+# Debian's synopsis starts in lower case; a blank line in the extended description is " .".
+deb_description=${summary,}$'\n'$(sed -e 's/^$/./' -e 's/^/ /' <<<"$description")
+[ "$(field Description)" = "$deb_description" ] ||
+    fail "Description is not the metainfo's English: $(field Description)"
 
 compare_file_list "packaged" < <(dpkg-deb -c "$deb" | awk '$1 !~ /^d/ { print $6 }' |
     sed -n 's|^\./usr/||p')
@@ -132,8 +156,8 @@ if dpkg-deb -c "$deb" | awk '{ print $6 }' | grep -v '^\./usr/' >&2; then
 fi
 dpkg-deb -x "$deb" "$work/unpacked"
 check_binary "packaged binary" "$work/unpacked/usr/bin/cell-structure"
-changelog_version=$(zcat "$work/unpacked/usr/share/doc/cell-structure/changelog.gz" |
-    dpkg-parsechangelog -l - -S Version)
+changelog_version=$(dpkg-parsechangelog -S Version \
+    -l "$work/unpacked/usr/share/doc/cell-structure/changelog.gz")
 [ "$changelog_version" = "$version" ] ||
     fail "the changelog's latest entry is $changelog_version, the package $version"
 
@@ -164,16 +188,19 @@ fi
 rpm=$work/rpm/cell-structure-$version-1.$(uname -m).rpm
 pack RPM "$rpm"
 
-tag() { rpm -qp --qf "%{$1}" "$rpm"; }
+tag() { LANGUAGE=${2:-C} rpm -qp --qf "%{$1}" "$rpm"; } # tag [language]: the default, or ru
 for pair in NAME=cell-structure VERSION=$version RELEASE=1 LICENSE=MIT \
     "GROUP=Amusements/Teaching/Other" "URL=$(field Homepage)" \
     "PACKAGER=$(field Maintainer)"; do
     [ "$(tag "${pair%%=*}")" = "${pair#*=}" ] || fail "RPM ${pair%%=*} is '$(tag "${pair%%=*}")'"
 done
-summary=$(sed -n 's|^ *<summary>\(.*\)</summary>$|\1|p' "$metainfo")
 [ "$(tag SUMMARY)" = "$summary" ] || fail "RPM Summary is '$(tag SUMMARY)', not '$summary'"
-grep -q '^Ученик открывает части клетки по одной' <<<"$(tag DESCRIPTION)" ||
-    fail "RPM Description is not the metainfo's: $(tag DESCRIPTION)"
+[ "$(tag SUMMARY ru)" = "$summary_ru" ] ||
+    fail "RPM Summary(ru) is '$(tag SUMMARY ru)', not '$summary_ru'"
+[ "$(tag DESCRIPTION)" = "$description" ] ||
+    fail "RPM Description is not the metainfo's English: $(tag DESCRIPTION)"
+[ "$(tag DESCRIPTION ru)" = "$description_ru" ] ||
+    fail "RPM Description(ru) is not the metainfo's Russian: $(tag DESCRIPTION ru)"
 [ "$(tag PREFIXES)" = "(none)" ] || fail "RPM is relocatable to $(tag PREFIXES)"
 # Requirements name libraries, as any distribution's Qt 6 provides them, never a package.
 requires=$(rpm -qp --requires "$rpm")
@@ -190,19 +217,41 @@ fi
 # The same files as the .deb, and of the folders only its own: the rest are the system's.
 compare_file_list "RPM" < <(rpm -qlp "$rpm" | grep -vx /usr/share/doc/cell-structure |
     sed -n 's|^/usr/||p')
-rpm -qlp "$rpm" | grep -qx /usr/share/doc/cell-structure ||
+grep -qx /usr/share/doc/cell-structure <<<"$(rpm -qlp "$rpm")" ||
     fail "RPM does not own /usr/share/doc/cell-structure"
 mkdir "$work/rpm-unpacked"
 (cd "$work/rpm-unpacked" && rpm2cpio "$rpm" | cpio -id --quiet)
 check_binary "RPM binary" "$work/rpm-unpacked/usr/bin/cell-structure"
 
+# rpmlint asks enchant for the translation's dictionary by the RPM's language, "ru", which
+# Debian's hunspell-ru names ru_RU: a configuration folder of the test's own gives it that name
+# too (and keeps out the user's own rpmlint configuration). Without a dictionary rpmlint warns.
+dictionaries=$work/config/enchant/hunspell
+mkdir -p "$dictionaries"
+ln -s /usr/share/hunspell/ru_RU.aff "$dictionaries/ru.aff"
+ln -s /usr/share/hunspell/ru_RU.dic "$dictionaries/ru.dic"
 # Signing is the distributor's, with a key that never enters this repository.
-rpmlint -c "$source/tests/packaging/rpmlint.toml" "$rpm" >"$work/rpmlint.log" 2>&1 || true
+XDG_CONFIG_HOME=$work/config rpmlint -c "$source/tests/packaging/rpmlint.toml" "$rpm" \
+    >"$work/rpmlint.log" 2>&1 || true
 if grep -E '^[^ ]+: [EW]: ' "$work/rpmlint.log" | grep -v ': E: no-signature$' >&2; then
     fail "rpmlint (above)"
 fi
 grep -q 'packages and 0 specfiles checked' "$work/rpmlint.log" ||
     { cat "$work/rpmlint.log" >&2; fail "rpmlint did not check the RPM"; }
+# rpmlint 2.4 spell-checks the translations only: it files the default language, "C", under
+# en_US and then looks it up as "C". Its checker, run here on the English texts (the .deb's
+# too), fills the gap; without enchant or the dictionary it warns, which is a fault as well.
+read -r -a python <<<"$(sed -n '1s/^#! *//p' "$(command -v rpmlint)")"
+if ! typos=$("${python[@]}" - "$(tag SUMMARY)" "$(tag DESCRIPTION)" 2>&1 <<'EOF'
+import sys
+from rpmlint.spellcheck import Spellcheck
+for text in sys.argv[1:]:
+    for typo in Spellcheck().spell_check(text, '{}', 'en_US', 'cell-structure').values():
+        print(typo)
+EOF
+) || [ -n "$typos" ]; then
+    fail "English spelling in the RPM: $typos"
+fi
 
 # --- the installed program starts and keeps running, silently ------------------------------
 runtime=$work/runtime
