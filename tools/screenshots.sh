@@ -29,7 +29,8 @@ start_program() {
     app=$!
     pids+=("$app")
     wait_for xdotool search --onlyvisible --pid "$app" --name "^$title\$"
-    window=$(xdotool search --onlyvisible --pid "$app" --name "^$title\$" | head -n1)
+    window=$(xdotool search --onlyvisible --pid "$app" --name "^$title\$")
+    window=${window%%$'\n'*} # the first; head in a pipe could cut xdotool off mid-write
 }
 
 # Leaves the client area in $work/$1.ppm once two captures a moment apart agree and, when $2

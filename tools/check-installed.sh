@@ -1,0 +1,58 @@
+#!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
+# Installs a built .deb with apt as an administrator would, opens the installed program's window
+# in the private X session of tools/x-session.sh, checks that it shows the lesson's window, and
+# removes the package again, leaving none of its files.
+#   check-installed.sh PACKAGE.deb
+# Needs sudo when not root, and the packages of tools/debian-packages.txt.
+set -euo pipefail
+[ $# -eq 1 ] || { sed -n '3,7p' "$0" >&2; exit 2; }
+deb=$(realpath "$1")
+self=$(realpath "$0")
+cd "$(dirname "$self")/.."
+sudo=()
+[ "$(id -u)" -eq 0 ] || sudo=(sudo)
+
+if [ -z "${CELL_IN_X_SESSION:-}" ]; then
+    echo "Installing $(dpkg-deb -f "$deb" Package) $(dpkg-deb -f "$deb" Version)"
+    "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq \
+        --no-install-recommends "$deb" >/dev/null
+    status=0
+    tools/x-session.sh -- env CELL_IN_X_SESSION=1 "$self" "$deb" || status=$?
+    "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get remove -y -qq cell-structure \
+        >/dev/null
+    left=$(dpkg -L cell-structure 2>/dev/null || true)
+    if [ -n "$left" ] || [ -e /usr/bin/cell-structure ]; then
+        echo "FAIL: still installed after removal: $left" >&2
+        exit 1
+    fi
+    [ "$status" -eq 0 ] && echo "check-installed: installed, window opened, removed again"
+    exit "$status"
+fi
+
+. "$(dirname "$self")/processes.sh"
+title='Строение клетки'
+program=$(command -v cell-structure) || { echo "FAIL: cell-structure is not on PATH" >&2; exit 1; }
+[ "$program" = /usr/bin/cell-structure ] || { echo "FAIL: runs $program" >&2; exit 1; }
+cell-structure >"$work/program.log" 2>&1 &
+pids+=($!)
+wait_for xdotool search --onlyvisible --name "^$title\$"
+window=$(xdotool search --onlyvisible --name "^$title\$")
+window=${window%%$'\n'*}
+geometry=$(xwininfo -id "$window")
+grep -q 'Width: 650' <<<"$geometry" && grep -q 'Height: 565' <<<"$geometry" ||
+    { echo "FAIL: the window is not 650 x 565:" >&2; echo "$geometry" >&2; exit 1; }
+# The window's own background, where nothing lies over it, once it has been painted.
+background() {
+    grep -q 'srgb(255,224,192)' <<<"$(import -silent -window "$window" -crop 1x1+100+10 txt:-)"
+}
+if ! (wait_for background); then
+    echo "FAIL: the window does not show its background #FFE0C0 at (100, 10):" \
+        "$(import -silent -window "$window" -crop 1x1+100+10 txt:- | tail -n1)" >&2
+    exit 1
+fi
+if [ -s "$work/program.log" ]; then
+    echo "FAIL: the installed program printed:" >&2
+    cat "$work/program.log" >&2
+    exit 1
+fi

@@ -1,0 +1,107 @@
+#!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
+# A private Wayland session for the tests: a headless sway with a configuration of the caller's,
+# drawing into memory, with the caller's desktop variables cleared so that nothing of a real
+# desktop reaches in, and no X server to fall back to. Everything it starts it stops again, by PID.
+#
+#   wayland-session.sh --config FILE -- COMMAND [ARGS...]
+#       runs COMMAND in the session (WAYLAND_DISPLAY and SWAYSOCK set) and exits with its status
+#
+# sway refuses to run as root: run as root, the script runs sway and COMMAND as the user nobody,
+# who must be able to read and run COMMAND and whatever it starts.
+# Needs the packages under "the program as a native Wayland client" in tools/debian-packages.txt.
+set -euo pipefail
+
+usage() {
+    sed -n '7,8p' "$0" >&2
+    exit 2
+}
+
+config=
+while [ $# -gt 0 ]; do
+    case $1 in
+    --config)
+        [ $# -ge 2 ] || usage
+        config=$2
+        shift
+        ;;
+    --) shift && break ;;
+    *) usage ;;
+    esac
+    shift
+done
+[ -n "$config" ] && [ $# -gt 0 ] || usage
+
+. "$(dirname "${BASH_SOURCE[0]}")/processes.sh"
+
+# A real desktop's session, an X server to fall back to, and whatever would scale, restyle or
+# move the window.
+cleared=(DISPLAY XAUTHORITY WAYLAND_DISPLAY WAYLAND_SOCKET SWAYSOCK I3SOCK SESSION_MANAGER
+    DBUS_SESSION_BUS_ADDRESS XDG_SESSION_TYPE XDG_CURRENT_DESKTOP XDG_CACHE_HOME XDG_DATA_HOME
+    QT_QPA_PLATFORM QT_WAYLAND_SHELL_INTEGRATION QT_WAYLAND_DISABLE_WINDOWDECORATION
+    QT_WAYLAND_DECORATION QT_SCALE_FACTOR QT_SCREEN_SCALE_FACTORS QT_FONT_DPI
+    QT_ENABLE_HIGHDPI_SCALING QT_SCALE_FACTOR_ROUNDING_POLICY QT_USE_PHYSICAL_DPI
+    QT_STYLE_OVERRIDE QT_QPA_PLATFORMTHEME QT_ACCESSIBILITY QT_LINUX_ACCESSIBILITY_ALWAYS_ON
+    AT_SPI_BUS_ADDRESS NO_AT_BRIDGE SPEECHD_ADDRESS XKB_DEFAULT_LAYOUT XKB_DEFAULT_VARIANT
+    XKB_DEFAULT_OPTIONS XKB_DEFAULT_MODEL XKB_DEFAULT_RULES)
+unset "${cleared[@]}"
+
+as_user=()
+if [ "$(id -u)" -eq 0 ]; then
+    as_user=(setpriv --reuid="$(id -u nobody)" --regid="$(id -g nobody)" --clear-groups --)
+    # nobody's home does not exist: font caches and the like go to a scratch one.
+    mkdir -m 700 "$work/home"
+    export HOME=$work/home
+fi
+mkdir -m 700 "$work/runtime" "$work/config"
+cp "$config" "$work/sway.config"
+if [ ${#as_user[@]} -gt 0 ]; then
+    chown -R nobody: "$work"
+    case $1 in
+    */*) "${as_user[@]}" test -x "$1" ||
+        { echo "wayland-session: the user nobody cannot run $1" >&2; exit 1; } ;;
+    esac
+fi
+# sway, with this config home, reads no configuration but the caller's. The window title is
+# Cyrillic: the tools must read and write UTF-8.
+export XDG_RUNTIME_DIR=$work/runtime XDG_CONFIG_HOME=$work/config LC_ALL=C.UTF-8
+export WLR_BACKENDS=headless WLR_LIBINPUT_NO_DEVICES=1 WLR_RENDERER=pixman
+
+# setpriv execs: the PID is sway's own, and names its IPC socket.
+"${as_user[@]}" sway --config "$work/sway.config" >"$work/sway.log" 2>&1 &
+sway=$!
+pids+=($sway)
+exec 3>&2 # wait_for silences what it waits on; a sway that ended must still be told
+sway_running() {
+    kill -0 "$sway" 2>/dev/null ||
+        { echo "wayland-session: sway ended at start:" >&3; cat "$work/sway.log" >&3; exit 1; }
+}
+# Its IPC answers once the configuration is applied and the compositor takes clients.
+ipc_socket() {
+    sway_running
+    local socket
+    for socket in "$XDG_RUNTIME_DIR"/sway-ipc.*."$sway".sock; do
+        if [ -S "$socket" ] && SWAYSOCK=$socket "${as_user[@]}" swaymsg -t get_outputs; then
+            SWAYSOCK=$socket
+            return 0
+        fi
+    done
+    return 1
+}
+wait_for ipc_socket
+# The one socket besides its lock file in the fresh runtime folder.
+WAYLAND_DISPLAY=
+for socket in "$XDG_RUNTIME_DIR"/wayland-*; do
+    if [ -S "$socket" ]; then WAYLAND_DISPLAY=${socket##*/}; fi
+done
+[ -n "$WAYLAND_DISPLAY" ] ||
+    { echo "wayland-session: sway made no Wayland socket in $XDG_RUNTIME_DIR" >&2; exit 1; }
+export SWAYSOCK WAYLAND_DISPLAY
+
+exec 3>&-
+
+set +e
+"${as_user[@]}" "$@"
+status=$?
+set -e
+exit "$status"
