@@ -2,7 +2,8 @@
 # SPDX-License-Identifier: MIT
 # One entry point for a fresh Debian machine:
 #   tools/dev.sh run   install what is missing, build, start the program
-#   tools/dev.sh test  install what is missing, build, run every test (release, then sanitizers)
+#   tools/dev.sh test  install what is missing, build, run every test (release, then sanitizers),
+#                      then all of that again on Debian 13 (tools/debian13.sh)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -42,6 +43,12 @@ test)
     # The same suite again under AddressSanitizer and UndefinedBehaviorSanitizer.
     build sanitize
     ctest --preset sanitize
+    # Then on Debian 13 too, where this build's .deb is also installed and removed again.
+    # In that chroot, or on Debian 13 itself, the suite above was already Debian 13's.
+    if [ "$(. /etc/os-release && echo "$VERSION_CODENAME")" != trixie ]; then
+        cpack -G DEB --config build/CPackConfig.cmake -B build/packages >/dev/null
+        tools/debian13.sh test build/packages/cell-structure_*_"$(dpkg --print-architecture)".deb
+    fi
     ;;
 *)
     echo "usage: $0 run|test" >&2
