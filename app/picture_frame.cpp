@@ -3,6 +3,7 @@
 
 #include "diagram_placement.h"
 #include "looks.h"
+#include "qt_bridge.h"
 
 #include <QPainter>
 
@@ -12,8 +13,7 @@ namespace cell {
 
 QString diagramResource(int scale)
 {
-    return scale == 1 ? QStringLiteral(":/assets/cell_diagram.jpg")
-                      : QStringLiteral(":/assets/cell_diagram_%1x.jpg").arg(scale);
+    return QStringLiteral(":/assets/") + toQString(diagramFile(scale));
 }
 
 PictureFrame::PictureFrame(QWidget *parent) : QWidget(parent)
@@ -41,7 +41,7 @@ void PictureFrame::pick(qreal ratio)
     std::vector<int> scales;
     for (const Picture &picture : m_pictures)
         scales.push_back(picture.scale);
-    const int scale = diagramScaleFor(ratio, scales);
+    const int scale = diagramScaleFor(ratio, width(), scales);
     if (scale == m_scale)
         return;
     // A screen of another density: decode the size it needs and let the old one go.

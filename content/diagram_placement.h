@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "diagram_files.h"
 #include "twips.h"
 
 #include <array>
@@ -25,27 +26,40 @@ inline constexpr std::u16string_view Image1AccessibleName = u"Рисунок ж�
 inline constexpr int DiagramWidth = 293;
 inline constexpr int DiagramHeight = 468;
 
-// The same drawing is also painted on canvases two and three times as large, every position,
-// width and size multiplied alike, so that dense screens need not enlarge it much. A fourth,
-// four times as large, would cost more than both together for little sharpness at ratio 3
-// (bench-diagram).
-inline constexpr std::array<int, 3> DiagramScales{1, 2, 3};
-
-// Which of the pictures at `scales` (ascending) Image1 shows at a device pixel ratio. At 96 dpi
-// and below it is the first, the drawing as made, whose ties to the boxes are measured at that
-// size; above, the smallest picture that the frame does not enlarge across, or else the largest.
-constexpr int diagramScaleFor(double devicePixelRatio, std::span<const int> scales = DiagramScales)
+// Which of the pictures at `scales` (ascending) a frame `frameWidth` pixels wide shows at a
+// device pixel ratio. At 96 dpi and below it is the first, the drawing as made, whose ties to
+// the boxes are measured at that size; above, the smallest picture that the frame does not
+// enlarge across, or else the largest.
+constexpr int diagramScaleFor(double devicePixelRatio, double frameWidth,
+                              std::span<const int> scales = DiagramScales)
 {
     if (devicePixelRatio <= 1.0)
         return scales.front();
-    const double frameWidth = toPixels(Image1Rect).width * devicePixelRatio;
     for (const int scale : scales)
-        if (DiagramWidth * scale >= frameWidth)
+        if (DiagramWidth * scale >= frameWidth * devicePixelRatio)
             return scale;
     return scales.back();
 }
 
-static_assert(diagramScaleFor(1) == 1 && diagramScaleFor(1.25) == 2 && diagramScaleFor(1.5) == 2 &&
-              diagramScaleFor(2) == 3 && diagramScaleFor(3) == 3);
+static_assert([] {
+    const int width = toPixels(Image1Rect).width;
+    return diagramScaleFor(1, width) == 1 && diagramScaleFor(1.25, width) == 2 &&
+           diagramScaleFor(1.5, width) == 2 && diagramScaleFor(2, width) == 3 &&
+           diagramScaleFor(3, width) == 3;
+}());
+
+// Where the centre of a picture pixel lands in the window, in device pixels at `ratio`: the
+// frame stretches the picture over Image1Rect.
+struct WindowPoint
+{
+    double x = 0;
+    double y = 0;
+};
+constexpr WindowPoint pictureToWindow(double pictureX, double pictureY, double ratio = 1)
+{
+    const PixelRect frame = toPixels(Image1Rect);
+    return {(frame.left + (pictureX + 0.5) * frame.width / DiagramWidth) * ratio,
+            (frame.top + (pictureY + 0.5) * frame.height / DiagramHeight) * ratio};
+}
 
 } // namespace cell

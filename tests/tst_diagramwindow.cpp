@@ -229,7 +229,7 @@ void TestDiagramWindow::atScreenDensity()
 {
     const qreal ratio = m_form->devicePixelRatioF();
     auto *frame = m_form->findChild<PictureFrame *>(QStringLiteral("Image1"));
-    QCOMPARE(frame->shownScale(), diagramScaleFor(ratio));
+    QCOMPARE(frame->shownScale(), diagramScaleFor(ratio, Frame.width()));
 
     click(QStringLiteral("Command16"));
     const QImage shot = m_form->grab().toImage();
@@ -294,7 +294,7 @@ void TestDiagramWindow::anotherScreenPicksAgain()
         QCOMPARE(m_form->devicePixelRatioF(), ratio);
         // The next paint picks.
         const QImage shot = frame->grab().toImage().convertToFormat(QImage::Format_RGB32);
-        QCOMPARE(frame->shownScale(), diagramScaleFor(ratio));
+        QCOMPARE(frame->shownScale(), diagramScaleFor(ratio, Frame.width()));
         QCOMPARE(shot.size(), (QSizeF(frame->size()) * ratio).toSize());
         QVERIFY(measureLeaderLines(shot).sharpness >= 0.65);
     }

@@ -181,9 +181,7 @@ struct Picture
 
 QString assetPath(int scale)
 {
-    return QStringLiteral(CELL_DIAGRAM_ASSETS) +
-           (scale == 1 ? QStringLiteral("/cell_diagram.jpg")
-                       : QStringLiteral("/cell_diagram_%1x.jpg").arg(scale));
+    return QStringLiteral(CELL_DIAGRAM_ASSETS "/") + cell::toQString(cell::diagramFile(scale));
 }
 
 void addRowPerScale()

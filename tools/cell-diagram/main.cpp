@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 
 int main(int argc, char *argv[])
 {
@@ -20,7 +21,13 @@ int main(int argc, char *argv[])
     if ((argc != 2 && argc != 3) ||
         std::find(cell::DiagramScales.begin(), cell::DiagramScales.end(), scale) ==
             cell::DiagramScales.end()) {
-        std::fprintf(stderr, "usage: cell-diagram-tool OUTPUT.jpg [1|2|3]\n");
+        std::string sizes;
+        for (const int size : cell::DiagramScales) {
+            if (!sizes.empty())
+                sizes += '|';
+            sizes += std::to_string(size);
+        }
+        std::fprintf(stderr, "usage: cell-diagram-tool OUTPUT.jpg [%s]\n", sizes.c_str());
         return 2;
     }
     QImageWriter writer(QString::fromLocal8Bit(argv[1]), "jpeg");
