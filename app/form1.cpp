@@ -14,24 +14,80 @@
 #include <QStyleFactory>
 #include <QtDebug>
 
+#include <algorithm>
+
 namespace cell {
+
+// A control of the window as the tables name it: a button by its place in ButtonBindings, a
+// description box by its part's table index, or the picture frame; index -1 for no control.
+struct ControlRef
+{
+    enum Kind
+    {
+        Button,
+        Box,
+        Frame
+    } kind = Frame;
+    int index = -1;
+};
 
 namespace {
 
+constexpr ControlRef controlNamed(std::string_view name)
+{
+    if (name == "Image1")
+        return {ControlRef::Frame, 0};
+    for (std::size_t i = 0; i < ButtonBindings.size(); ++i)
+        if (ButtonBindings[i].button == name)
+            return {ControlRef::Button, int(i)};
+    for (const CellPart &part : CellPartTable)
+        if (part.descriptionBox == name)
+            return {ControlRef::Box, tableIndex(part.key)};
+    return {};
+}
+
+// The names resolved at compile time: an entry left out of the list, or misspelt, or given
+// twice, stops the build instead of ordering the wrong widget.
+template <std::size_t N>
+constexpr std::array<ControlRef, N> resolve(const std::array<std::string_view, N> &names)
+{
+    std::array<ControlRef, N> refs{};
+    for (std::size_t i = 0; i < N; ++i)
+        refs[i] = controlNamed(names[i]);
+    return refs;
+}
+
+template <std::size_t N> constexpr bool eachControlOnce(const std::array<ControlRef, N> &refs)
+{
+    for (std::size_t i = 0; i < N; ++i) {
+        if (refs[i].index < 0)
+            return false;
+        for (std::size_t j = 0; j < i; ++j)
+            if (refs[j].kind == refs[i].kind && refs[j].index == refs[i].index)
+                return false;
+    }
+    return true;
+}
+
 // Front to back. Only the boxes and the frame overlap, and the boxes lie over the frame.
-constexpr std::array<std::string_view, 27> StackingOrder{
-    "Command16", "Command15", "Command14", "Command13", "Command12", "Command11", "Command1",
-    "Command10", "Command9",  "Command8",  "Command7",  "Command6",  "Command5",  "Command4",
-    "Command3",  "Command2",  "Label9",    "Label10",   "Label8",    "Label7",    "Label6",
-    "Label5",    "Label4",    "Label3",    "Label2",    "Label1",    "Image1",
-};
+constexpr auto StackingOrder =
+    resolve(std::array<std::string_view, ButtonCount + CellPartCount + 1>{
+        "Command16", "Command15", "Command14", "Command13", "Command12", "Command11", "Command1",
+        "Command10", "Command9",  "Command8",  "Command7",  "Command6",  "Command5",  "Command4",
+        "Command3",  "Command2",  "Label9",    "Label10",   "Label8",    "Label7",    "Label6",
+        "Label5",    "Label4",    "Label3",    "Label2",    "Label1",    "Image1",
+    });
+static_assert(eachControlOnce(StackingOrder), "the stacking order names each control once");
 
 // Tab order; Command1 comes tenth, after the row under the picture.
-constexpr std::array<std::string_view, ButtonCount> FocusOrder{
-    "Command2",  "Command3",  "Command4",  "Command5",  "Command6",  "Command7",
-    "Command8",  "Command9",  "Command10", "Command1",  "Command11", "Command12",
-    "Command13", "Command14", "Command15", "Command16",
-};
+constexpr auto FocusOrder = resolve(std::array<std::string_view, ButtonCount>{
+    "Command2", "Command3", "Command4", "Command5", "Command6", "Command7", "Command8", "Command9",
+    "Command10", "Command1", "Command11", "Command12", "Command13", "Command14", "Command15",
+    "Command16"});
+static_assert(eachControlOnce(FocusOrder) &&
+                  std::all_of(FocusOrder.begin(), FocusOrder.end(),
+                              [](ControlRef c) { return c.kind == ControlRef::Button; }),
+              "the focus order names each button once");
 
 } // namespace
 
@@ -69,6 +125,7 @@ Form1::Form1(QWidget *parent) : QWidget(parent), m_state(*this, *this)
     // ButtonBindings runs Command1 ... Command16: the table's name buttons, then the overview
     // buttons, in the order of these two loops.
     auto binding = ButtonBindings.cbegin();
+    auto button = m_buttons.begin();
     for (const CellPart &part : CellPartTable) {
         auto *box = new QLabel(toQString(part.description), this);
         box->setObjectName(toQString(part.descriptionBox));
@@ -77,18 +134,25 @@ Form1::Form1(QWidget *parent) : QWidget(parent), m_state(*this, *this)
         box->hide();
         m_descriptionBoxes[tableIndex(part.key)] = box;
 
-        QPushButton *button =
+        *button =
             addButton(*binding++, part.caption, part.colour, part.nameButtonRect, buttonStyle);
-        button->hide();
-        m_nameButtons[tableIndex(part.key)] = button;
+        (*button)->hide();
+        m_nameButtons[tableIndex(part.key)] = *button++;
     }
     for (const OverviewButton &overview : OverviewButtons)
-        addButton(*binding++, overview.caption, overview.colour, overview.rect, buttonStyle);
+        *button++ =
+            addButton(*binding++, overview.caption, overview.colour, overview.rect, buttonStyle);
 
-    applyStackingOrder();
-    applyFocusOrder();
-    // Command11 is the first button of the focus order that is shown at start.
-    findChild<QPushButton *>(QStringLiteral("Command11"))->setFocus();
+    for (auto it = StackingOrder.rbegin(); it != StackingOrder.rend(); ++it)
+        control(*it)->raise();
+    for (std::size_t i = 1; i < FocusOrder.size(); ++i)
+        setTabOrder(control(FocusOrder[i - 1]), control(FocusOrder[i]));
+    // The first button of the focus order that is shown at start.
+    for (const ControlRef c : FocusOrder)
+        if (QWidget *w = control(c); !w->isHidden()) {
+            w->setFocus();
+            break;
+        }
 }
 
 Form1::~Form1() = default;
@@ -108,17 +172,17 @@ QPushButton *Form1::addButton(const ButtonBinding &binding, std::u16string_view 
     return button;
 }
 
-void Form1::applyStackingOrder()
+QWidget *Form1::control(const ControlRef &ref) const
 {
-    for (auto it = StackingOrder.rbegin(); it != StackingOrder.rend(); ++it)
-        findChild<QWidget *>(toQString(*it), Qt::FindDirectChildrenOnly)->raise();
-}
-
-void Form1::applyFocusOrder()
-{
-    for (std::size_t i = 1; i < FocusOrder.size(); ++i)
-        setTabOrder(findChild<QWidget *>(toQString(FocusOrder[i - 1])),
-                    findChild<QWidget *>(toQString(FocusOrder[i])));
+    switch (ref.kind) {
+    case ControlRef::Button:
+        return m_buttons[std::size_t(ref.index)];
+    case ControlRef::Box:
+        return m_descriptionBoxes[std::size_t(ref.index)];
+    case ControlRef::Frame:
+        break;
+    }
+    return m_frame;
 }
 
 bool Form1::setShown(CellPartKey part, PartControl control, bool shown)

@@ -16,6 +16,7 @@ class QStyle;
 namespace cell {
 
 class PictureFrame;
+struct ControlRef;
 
 // The main window: the picture frame, ten name buttons, ten description boxes and six overview
 // buttons, all built once from the tables and afterwards only shown or hidden.
@@ -40,12 +41,12 @@ private:
 
     QPushButton *addButton(const ButtonBinding &binding, std::u16string_view caption,
                            std::uint32_t colour, const TwipRect &rect, QStyle *style);
-    void applyStackingOrder();
-    void applyFocusOrder();
+    QWidget *control(const ControlRef &ref) const;
 
     DisplayState m_state;
     Narrator m_narrator{*this};
     PictureFrame *m_frame = nullptr;
+    std::array<QPushButton *, ButtonCount> m_buttons{}; // in ButtonBindings order
     std::array<QPushButton *, CellPartCount> m_nameButtons{};
     std::array<QLabel *, CellPartCount> m_descriptionBoxes{};
 };

@@ -15,7 +15,7 @@
 set -euo pipefail
 
 usage() {
-    sed -n '6,12p' "$0" >&2
+    sed -n '/^#   x-session.sh/,/^#          --screen/p' "$0" >&2
     exit 2
 }
 
