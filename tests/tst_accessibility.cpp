@@ -20,7 +20,7 @@ using namespace Qt::StringLiterals;
 namespace {
 
 // What a command told assistive tools: "say: …" for an announcement, "show: Label4" for a
-// box that now shows, "description: Command4" for a button whose description changed.
+// notification that now shows, "description: Command4" for a button whose description changed.
 QStringList g_told;
 
 void recordEvent(QAccessibleEvent *event)
@@ -34,7 +34,8 @@ void recordEvent(QAccessibleEvent *event)
         break;
 #endif
     case QAccessible::ObjectShow:
-        if (qobject_cast<QLabel *>(object))
+        // A notification is read out as it shows; anything else showing is only found.
+        if (event->accessibleInterface()->role() == QAccessible::Notification)
             g_told << u"show: "_s + name;
         break;
     case QAccessible::DescriptionChanged:
