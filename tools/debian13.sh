@@ -8,6 +8,7 @@
 #       with DEB, also installs that package there, opens its window and removes it again
 #   debian13.sh run COMMAND [ARGS...]
 #       the same, but runs COMMAND in the clone instead
+# CELL_REVISION=REV clones that revision instead of the working tree.
 #
 # The chroot is made with mmdebstrap from the mirror this machine's apt sources name, and is
 # kept in ${CELL_STRUCTURE_CACHE:-~/.cache/cell-structure}/debian13-ARCH. Remove that folder to
@@ -16,7 +17,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 usage() {
-    sed -n '5,14p' "$0" >&2
+    sed -n '5,15p' "$0" >&2
     exit 2
 }
 deb=
@@ -36,7 +37,7 @@ run)
 esac
 
 if [ "$(id -u)" -ne 0 ]; then
-    exec sudo --preserve-env=CELL_STRUCTURE_CACHE "$0" "$@"
+    exec sudo --preserve-env=CELL_STRUCTURE_CACHE,CELL_REVISION "$0" "$@"
 fi
 
 suite=trixie
@@ -85,8 +86,8 @@ make_chroot() {
 
 [ -d "$root" ] || make_chroot
 
-# The checkout as it stands, uncommitted changes to tracked files included.
-snapshot=$(git stash create)
+# The checkout as it stands, uncommitted changes to tracked files included, or CELL_REVISION.
+snapshot=${CELL_REVISION:-$(git stash create)}
 snapshot=${snapshot:-HEAD}
 home=$root/home/$user
 rm -rf "$home/cell-structure" "$home/package.deb"
