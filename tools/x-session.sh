@@ -38,13 +38,8 @@ done
 
 . "$(dirname "${BASH_SOURCE[0]}")/processes.sh"
 
-# A real desktop's session, and whatever would scale, restyle or move the window.
-cleared=(XAUTHORITY WAYLAND_DISPLAY SESSION_MANAGER DBUS_SESSION_BUS_ADDRESS
-    XDG_SESSION_TYPE XDG_CURRENT_DESKTOP XDG_CACHE_HOME XDG_DATA_HOME
-    QT_QPA_PLATFORM QT_SCALE_FACTOR QT_SCREEN_SCALE_FACTORS QT_FONT_DPI
-    QT_ENABLE_HIGHDPI_SCALING QT_SCALE_FACTOR_ROUNDING_POLICY QT_USE_PHYSICAL_DPI
-    QT_STYLE_OVERRIDE QT_QPA_PLATFORMTHEME QT_ACCESSIBILITY QT_LINUX_ACCESSIBILITY_ALWAYS_ON
-    AT_SPI_BUS_ADDRESS NO_AT_BRIDGE SPEECHD_ADDRESS)
+. "$(dirname "${BASH_SOURCE[0]}")/desktop-variables.sh"
+cleared=("${desktop_variables[@]}")
 unset "${cleared[@]}"
 mkdir -m 700 "$work/runtime" "$work/config"
 # openbox, with this config home, reads only the system-wide configuration and its Alt+F4.
