@@ -8,6 +8,7 @@
 #       with DEB, also installs that package there, opens its window and removes it again
 #   debian13.sh run COMMAND [ARGS...]
 #       the same, but runs COMMAND in the clone instead
+# Each run has a clone of its own, removed when it ends.
 # CELL_REVISION=REV clones that revision instead of the working tree.
 #
 # The chroot is made with mmdebstrap from the mirror this machine's apt sources name, and is
@@ -17,7 +18,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 usage() {
-    sed -n '5,15p' "$0" >&2
+    sed -n '5,16p' "$0" >&2
     exit 2
 }
 deb=
@@ -26,7 +27,7 @@ test)
     [ $# -le 2 ] || usage
     [ $# -lt 2 ] || deb=$(realpath "$2")
     command=(bash -c 'echo "Debian $(cat /etc/debian_version) in the chroot" &&
-        tools/dev.sh test && { [ ! -e ~/package.deb ] || tools/check-installed.sh ~/package.deb; }')
+        tools/dev.sh test && { [ ! -e ../package.deb ] || tools/check-installed.sh ../package.deb; }')
     ;;
 run)
     [ $# -ge 2 ] || usage
@@ -86,27 +87,32 @@ make_chroot() {
 
 [ -d "$root" ] || make_chroot
 
-# The checkout as it stands, uncommitted changes to tracked files included, or CELL_REVISION.
+# The checkout as it stands, uncommitted changes to tracked files included, or CELL_REVISION:
+# cloned into a folder of this run's own, so that runs side by side keep apart, and removed
+# again at the end.
 snapshot=${CELL_REVISION:-$(git stash create)}
 snapshot=${snapshot:-HEAD}
 home=$root/home/$user
-rm -rf "$home/cell-structure" "$home/package.deb"
-git clone --quiet --no-checkout . "$home/cell-structure"
-git -C "$home/cell-structure" fetch --quiet "$PWD" "$snapshot"
-git -C "$home/cell-structure" checkout --quiet --detach FETCH_HEAD
-[ -z "$deb" ] || cp "$deb" "$home/package.deb"
-chown -R "$(stat -c %u:%g "$home")" "$home"
+mkdir -p "$home/runs"
+run=$(mktemp -d "$home/runs/XXXXXX")
+trap 'rm -rf "$run"' EXIT
+git clone --quiet --no-checkout . "$run/cell-structure"
+git -C "$run/cell-structure" fetch --quiet "$PWD" "$snapshot"
+git -C "$run/cell-structure" checkout --quiet --detach FETCH_HEAD
+[ -z "$deb" ] || cp "$deb" "$run/package.deb"
+chown -R "$(stat -c %u:%g "$home")" "$home/runs"
 
 # In a mount and PID namespace of its own: the mounts go, and every process started inside
 # is killed, when the run ends however it ends. A UTF-8 locale, as a desktop session has.
-exec unshare --mount --propagation private --pid --fork --kill-child -- bash -euo pipefail -c '
-root=$1 user=$2
-shift 2
+unshare --mount --propagation private --pid --fork --kill-child -- bash -euo pipefail -c '
+root=$1 user=$2 checkout=$3
+shift 3
 mount --rbind /dev "$root/dev"
 mount -t proc proc "$root/proc"
 mount -t sysfs sysfs "$root/sys"
 mount -t tmpfs tmpfs "$root/tmp"
 mount -t tmpfs tmpfs "$root/run"
 cp /etc/resolv.conf "$root/etc/resolv.conf" 2>/dev/null || true
-exec chroot "$root" runuser --login -c "cd cell-structure && LANG=C.UTF-8 \"\$@\"" -- "$user" debian13 "$@"
-' debian13 "$root" "$user" "${command[@]}"
+exec chroot "$root" runuser --login -c "cd \"\$0\" && LANG=C.UTF-8 \"\$@\"" -- "$user" \
+    "$checkout" "$@"
+' debian13 "$root" "$user" "${run#"$root"}/cell-structure" "${command[@]}"
