@@ -7,6 +7,7 @@
 // (none when the click changes nothing). Times run from the release.
 #include "form1.h"
 #include "paint_passes.h"
+#include "window_sizes.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -75,7 +76,7 @@ int main(int argc, char *argv[])
     QApplication app(argc, argv);
     const int rounds = argc > 1 ? std::atoi(argv[1]) : 15;
     cell::Form1 form;
-    form.resize(650, 681);
+    form.resize(cell::TallClientSize);
     form.show();
     if (!QTest::qWaitForWindowExposed(&form))
         return 1;

@@ -3,6 +3,7 @@
 // in its own band, centred, clear of the bevel. Runs at scale 1 and, from CTest, at scale 2.
 #include "caption_button.h"
 #include "form1.h"
+#include "window_sizes.h"
 
 #include <QFontMetricsF>
 #include <QRegularExpression>
@@ -34,7 +35,7 @@ void TestCaptions::initTestCase()
 {
     QTest::failOnWarning(QRegularExpression(QStringLiteral(".*")));
     m_form = std::make_unique<Form1>();
-    m_form->resize(650, 681); // every button in view
+    m_form->resize(TallClientSize);
     m_form->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_form.get()));
     QTest::mouseClick(button(QStringLiteral("Command16")), Qt::LeftButton);

@@ -1,12 +1,14 @@
 // SPDX-License-Identifier: MIT
 // The drawing as the window shows it: stretched into Image1, with each description box on the
 // outer end of its own leader line and the rest of that line in view.
+#include "colour_distance.h"
 #include "diagram_placement.h"
 #include "form1.h"
 #include "leader_lines.h"
 #include "line_sharpness.h"
 #include "picture_frame.h"
 #include "qt_bridge.h"
+#include "window_sizes.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -20,17 +22,11 @@ namespace {
 
 const QRect Frame = toQRect(Image1Rect);
 
-// Where the centre of a picture pixel shows in the window.
-QPoint toWindow(DiagramPixel p)
+// The window pixel, in device pixels at `ratio`, that the centre of a picture pixel falls in.
+QPoint toWindow(DiagramPixel p, qreal ratio = 1)
 {
-    return {Frame.left() + int((p.x + 0.5) * Frame.width() / DiagramWidth),
-            Frame.top() + int((p.y + 0.5) * Frame.height() / DiagramHeight)};
-}
-
-int distance(QColor a, QColor b)
-{
-    return std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) +
-           std::abs(a.blue() - b.blue());
+    const WindowPoint at = pictureToWindow(p.x, p.y, ratio);
+    return {int(at.x), int(at.y)};
 }
 
 // The stretch smooths a one-pixel line over neighbouring rows or columns: look for it within a
@@ -40,8 +36,8 @@ bool lineShowsAt(const QImage &shot, QPoint at, bool horizontalLeg)
     const QColor line = toQColor(LeaderLineColour);
     for (int d = -1; d <= 1; ++d) {
         const QPoint p = horizontalLeg ? at + QPoint(0, d) : at + QPoint(d, 0);
-        if (distance(shot.pixelColor(p), line) < distance(shot.pixelColor(p), Qt::white) &&
-            distance(shot.pixelColor(p), line) < 150)
+        if (rgbDistance(shot.pixelColor(p), line) < rgbDistance(shot.pixelColor(p), Qt::white) &&
+            rgbDistance(shot.pixelColor(p), line) < 150)
             return true;
     }
     return false;
@@ -81,7 +77,7 @@ private:
 void TestDiagramWindow::init()
 {
     m_form = std::make_unique<Form1>();
-    m_form->resize(650, 681);
+    m_form->resize(TallClientSize);
     m_form->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_form.get()));
 }
@@ -93,14 +89,15 @@ void TestDiagramWindow::pictureFillsTheFrame()
     // whole frame, aspect not kept.
     for (const LeaderLine &line : LeaderLineTable) {
         const QColor at = shot.pixelColor(toWindow(line.dot));
-        QVERIFY2(distance(at, toQColor(LeaderDotColour)) < 120, qPrintable(QDebug::toString(at)));
+        QVERIFY2(rgbDistance(at, toQColor(LeaderDotColour)) < 120,
+                 qPrintable(QDebug::toString(at)));
     }
     // White margin just inside the border on all four sides: the picture is opaque and there
     // is no letterbox of the window's background.
     for (QPoint p :
          {Frame.topLeft() + QPoint(4, 4), Frame.bottomRight() - QPoint(4, 4),
           QPoint(Frame.left() + 4, Frame.bottom() - 4), QPoint(Frame.right() - 4, Frame.top() + 4)})
-        QVERIFY(distance(shot.pixelColor(p), Qt::white) < 12);
+        QVERIFY(rgbDistance(shot.pixelColor(p), Qt::white) < 12);
 }
 
 void TestDiagramWindow::boxSitsOnItsLine_data()
@@ -234,15 +231,11 @@ void TestDiagramWindow::atScreenDensity()
     click(QStringLiteral("Command16"));
     const QImage shot = m_form->grab().toImage();
     QCOMPARE(shot.size(), (QSizeF(m_form->size()) * ratio).toSize());
-    const auto device = [&](DiagramPixel p) {
-        return QPoint(int((Frame.left() + (p.x + 0.5) * Frame.width() / DiagramWidth) * ratio),
-                      int((Frame.top() + (p.y + 0.5) * Frame.height() / DiagramHeight) * ratio));
-    };
     for (const CellPart &part : CellPartTable) {
         const LeaderLine &line = leaderLine(part.key);
         // No box covers a dot.
-        const QColor dot = shot.pixelColor(device(line.dot));
-        QVERIFY2(distance(dot, toQColor(LeaderDotColour)) < 120,
+        const QColor dot = shot.pixelColor(toWindow(line.dot, ratio));
+        QVERIFY2(rgbDistance(dot, toQColor(LeaderDotColour)) < 120,
                  qPrintable(QStringLiteral("dot of %1 is %2")
                                 .arg(part.nameButton.data(), QDebug::toString(dot))));
         // The outer end lies under its own box, or at most 3 pixels short of it along the last
@@ -250,7 +243,7 @@ void TestDiagramWindow::atScreenDensity()
         const QRect box = m_form->findChild<QLabel *>(boxName(part))->geometry();
         const QRect deviceBox((QPointF(box.topLeft()) * ratio).toPoint(),
                               (QSizeF(box.size()) * ratio).toSize());
-        const QPoint end = device(line.outerEnd());
+        const QPoint end = toWindow(line.outerEnd(), ratio);
         const DiagramPixel step = line.lastLeg().step();
         bool reached = false;
         for (int i = 0; i <= int(std::ceil(3 * ratio)) + 1 && !reached; ++i)

@@ -2,6 +2,7 @@
 #include "caption_button.h"
 #include "form1.h"
 #include "qt_bridge.h"
+#include "window_sizes.h"
 
 #include <QFontDatabase>
 #include <QFontInfo>
@@ -97,7 +98,7 @@ void TestForm1::window()
 {
     QCOMPARE(m_form->objectName(), QStringLiteral("Form1"));
     QCOMPARE(m_form->windowTitle(), QStringLiteral("Строение клетки"));
-    QCOMPARE(m_form->size(), QSize(650, 565));
+    QCOMPARE(m_form->size(), ClientSize);
     QCOMPARE(m_form->minimumSize(), QSize(0, 0));
     QCOMPARE(m_form->maximumSize(), QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX));
     QVERIFY(!m_form->layout());
@@ -361,7 +362,7 @@ void TestForm1::clicks()
     QFETCH(QString, button);
     QFETCH(QStringList, shownAfter);
 
-    m_form->resize(650, 681); // every button in view
+    m_form->resize(TallClientSize);
     click("Command11");
     click("Command8");
     click(button);

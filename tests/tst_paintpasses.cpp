@@ -4,6 +4,7 @@
 // changes nothing.
 #include "form1.h"
 #include "paint_passes.h"
+#include "window_sizes.h"
 
 #include <QElapsedTimer>
 #include <QPushButton>
@@ -31,12 +32,14 @@ private:
         return m_form->findChild<QPushButton *>(QStringLiteral("Command%1").arg(n));
     }
     QStringList shown() const { return shownChildren(m_form.get()); }
-    // Handles events until none has painted for a while: the next idle.
+    // Handles events until none has painted for a while: the next idle. A window that keeps
+    // painting is let go after a few seconds; its count of passes then fails the check.
     void settle()
     {
-        QElapsedTimer quiet;
+        QElapsedTimer quiet, all;
         quiet.start();
-        while (quiet.elapsed() < 50) {
+        all.start();
+        while (quiet.elapsed() < 50 && all.elapsed() < 5000) {
             const int before = m_counter->passes;
             QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
             if (m_counter->passes != before)
@@ -51,7 +54,7 @@ private:
 void TestPaintPasses::init()
 {
     m_form = std::make_unique<Form1>();
-    m_form->resize(650, 681); // every button in view
+    m_form->resize(TallClientSize);
     m_form->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_form.get()));
     m_counter = std::make_unique<PaintPassCounter>(m_form.get());

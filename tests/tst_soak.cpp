@@ -4,6 +4,7 @@
 // commands. CELL_SOAK_SEED=<n> replays one seed.
 #include "form1.h"
 #include "qt_bridge.h"
+#include "window_sizes.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -170,7 +171,7 @@ void TestSoak::randomWalks()
             break;
         case 7:
         case 8: { // a resize, now and then to an extreme
-            static const QSize extremes[] = {{1, 1}, {8000, 8000}, {650, 681}, {650, 565}};
+            static const QSize extremes[] = {{1, 1}, {8000, 8000}, TallClientSize, ClientSize};
             const QSize size =
                 below(3) ? QSize(1 + below(900), 1 + below(900)) : extremes[below(4)];
             form.resize(size);
@@ -178,7 +179,7 @@ void TestSoak::randomWalks()
             break;
         }
         default: // a click anywhere, on a box, the picture or the background
-            const QPoint at(below(650), below(681));
+            const QPoint at(below(TallClientSize.width()), below(TallClientSize.height()));
             if (at.x() >= form.width() || at.y() >= form.height()) {
                 action = QStringLiteral("skip");
                 break;

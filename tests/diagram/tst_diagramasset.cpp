@@ -4,6 +4,7 @@
 // its own description box and nowhere else, and that the sizes agree with each other.
 
 #include "cell_part_table.h"
+#include "colour_distance.h"
 #include "diagram_placement.h"
 #include "leader_lines.h"
 #include "qt_bridge.h"
@@ -23,9 +24,12 @@
 namespace {
 
 using cell::CellPart;
+using cell::channelDistance;
 using cell::DiagramPixel;
 using cell::LeaderLeg;
 using cell::LeaderLine;
+using cell::luma;
+using cell::squaredDistance;
 using cell::TwipRect;
 
 constexpr QRgb White = 0xFFFFFF;
@@ -53,23 +57,6 @@ constexpr int ShortOfBoxTwips = 3 * cell::TwipsPerPixel;
 
 // The membrane's upper-right outline, which the Cytoplasm box may cover.
 constexpr QRect CytoplasmBoxSliver(QPoint(240, 155), QPoint(255, 181));
-
-int channelDistance(QRgb a, QRgb b)
-{
-    return std::max({std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)),
-                     std::abs(qBlue(a) - qBlue(b))});
-}
-
-int squaredDistance(QRgb a, QRgb b)
-{
-    const int r = qRed(a) - qRed(b), g = qGreen(a) - qGreen(b), bl = qBlue(a) - qBlue(b);
-    return r * r + g * g + bl * bl;
-}
-
-double luma(QRgb c)
-{
-    return 0.299 * qRed(c) + 0.587 * qGreen(c) + 0.114 * qBlue(c);
-}
 
 bool isGround(QRgb c)
 {
@@ -99,8 +86,9 @@ QString describe(QPoint at, QRgb c)
         .arg(c & 0xFFFFFF, 6, 16, QLatin1Char('0'));
 }
 
-// Where the centre of a picture pixel lands in the window, in twips: the frame stretches the
-// picture over Image1 without keeping its aspect.
+// Where a point of the 293 x 468 drawing, not only a pixel's centre, lands in the window: the
+// frame stretches the picture over Image1 without keeping its aspect. In twips, to meet the
+// boxes' rectangles as the tables give them; pictureToWindow's pixels would round otherwise.
 QPointF toTwips(QPointF pictureCentre)
 {
     const TwipRect &frame = cell::Image1Rect;

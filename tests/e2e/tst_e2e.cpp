@@ -12,7 +12,6 @@
 #include <QRegularExpression>
 #include <QScopeGuard>
 #include <QTest>
-#include <QThread>
 
 #include <functional>
 
@@ -53,7 +52,8 @@ private slots:
 
 private:
     using Faults = std::function<QStringList(const QImage &)>;
-    // Captures until `faults` finds none, failing with the last list after the wait.
+    // Captures until `faults` finds none, failing with the last list after the wait or as soon as
+    // the program ends.
     QImage waitFor(const Program &program, const QString &what, const Faults &faults);
     QImage waitForDisplay(const Program &program, const QString &what, const View &expected,
                           const QImage &reference = {}, qreal scale = 1);
@@ -69,6 +69,7 @@ QImage TestEndToEnd::waitFor(const Program &program, const QString &what, const 
     timer.start();
     QImage shot;
     QStringList found;
+    QString waited = QStringLiteral("after %1 s").arg(WaitMs / 1000);
     for (;;) {
         QString why;
         shot = program.capture(&why);
@@ -77,7 +78,12 @@ QImage TestEndToEnd::waitFor(const Program &program, const QString &what, const 
             return shot;
         if (timer.elapsed() > WaitMs)
             break;
-        QThread::msleep(40);
+        if (QString output; !program.runsAfter(40, &output)) {
+            waited = QStringLiteral("the program ended after %1 ms, printing «%2»")
+                         .arg(timer.elapsed())
+                         .arg(output.trimmed());
+            break;
+        }
     }
     QString file = QStringLiteral("e2e-%1").arg(QString::fromLatin1(QTest::currentTestFunction()));
     if (QTest::currentDataTag())
@@ -90,8 +96,8 @@ QImage TestEndToEnd::waitFor(const Program &program, const QString &what, const 
     const qsizetype shown = std::min<qsizetype>(found.size(), 6);
     if (found.size() > shown)
         found = found.mid(0, shown) << QStringLiteral("and %1 more").arg(found.size() - shown);
-    E2E_FAIL(QStringLiteral("%1:\n    %2\n  (screenshot: %3)")
-                 .arg(what, found.join(QStringLiteral("\n    ")), file));
+    E2E_FAIL(QStringLiteral("%1, %2:\n    %3\n  (screenshot: %4)")
+                 .arg(what, waited, found.join(QStringLiteral("\n    ")), file));
     return {};
 }
 
@@ -125,7 +131,7 @@ void TestEndToEnd::startDisplay()
     QVERIFY(m_x.mustRun(QStringLiteral("xprop"),
                         {QStringLiteral("-id"), program.window(), QStringLiteral("_NET_WM_ICON")})
                 .contains("Icon ("));
-    QCOMPARE(program.clientSize(), ClientSize);
+    QCOMPARE(program.clientSize(), cell::ClientSize);
     // A new window is activated by the window manager, so keys reach it without a click.
     QTRY_COMPARE_WITH_TIMEOUT(program.activeWindow(), program.window(), WaitMs);
 
@@ -177,10 +183,10 @@ void TestEndToEnd::resizing()
     };
 
     // Taller: rows 2 and 3 come into view, and nothing above them moves.
-    E2E_DO(program.resizeClient(TallClientSize));
+    E2E_DO(program.resizeClient(cell::TallClientSize));
     QImage tall;
     E2E_DO(tall = waitForDisplay(program, QStringLiteral("made tall"), shown));
-    const QStringList moved = sameAs(small)(tall.copy(QRect(QPoint(0, 0), ClientSize)));
+    const QStringList moved = sameAs(small)(tall.copy(QRect(QPoint(0, 0), cell::ClientSize)));
     QVERIFY2(moved.isEmpty(), qPrintable(moved.join(u' ')));
 
     // Smaller: the controls are cut at the edges; no scroll bar, nothing moves.
@@ -188,7 +194,7 @@ void TestEndToEnd::resizing()
     E2E_DO(program.resizeClient(cut.size()));
     E2E_DO(waitFor(program, QStringLiteral("made small"), sameAs(small.copy(cut))));
 
-    E2E_DO(program.resizeClient(ClientSize));
+    E2E_DO(program.resizeClient(cell::ClientSize));
     E2E_DO(waitFor(program, QStringLiteral("back to its first size"), sameAs(small)));
 }
 
@@ -196,7 +202,7 @@ void TestEndToEnd::mouseWalk()
 {
     Program program(m_x);
     E2E_DO(program.start());
-    E2E_DO(program.resizeClient(TallClientSize));
+    E2E_DO(program.resizeClient(cell::TallClientSize));
     QImage start;
     E2E_DO(start = waitForDisplay(program, QStringLiteral("at start, tall"), View::start()));
 
@@ -242,7 +248,7 @@ void TestEndToEnd::keyboardOnly()
     E2E_DO(waitForDisplay(program, QStringLiteral("five Tabs and Space"), View::everything()));
 
     // Once round the focus ring, tall so that the focus mark can be seen moving.
-    E2E_DO(program.resizeClient(TallClientSize));
+    E2E_DO(program.resizeClient(cell::TallClientSize));
     QImage before;
     E2E_DO(before = waitForDisplay(program, QStringLiteral("made tall"), View::everything()));
     QList<std::pair<QString, View>> ring;
@@ -323,8 +329,8 @@ void TestEndToEnd::closing()
     Program program(m_x);
     E2E_DO(program.start());
     for (const QString &button : std::as_const(clicks)) {
-        if (!QRect(QPoint(0, 0), ClientSize).contains(deviceRect(control(button).rect, 1)))
-            E2E_DO(program.resizeClient(TallClientSize));
+        if (!QRect(QPoint(0, 0), cell::ClientSize).contains(deviceRect(control(button).rect, 1)))
+            E2E_DO(program.resizeClient(cell::TallClientSize));
         E2E_DO(program.click(deviceCentre(control(button), 1)));
     }
     E2E_DO(waitForDisplay(program, QStringLiteral("before closing"), shown));
@@ -344,7 +350,7 @@ void TestEndToEnd::allShownAt(qreal scale, const QProcessEnvironment &env,
     Program program(m_x);
     E2E_DO(program.start(env));
     const QSize size = program.clientSize();
-    const QSize expected = deviceSize(ClientSize, scale);
+    const QSize expected = deviceSize(cell::ClientSize, scale);
     QVERIFY2(qAbs(size.width() - expected.width()) <= 1 &&
                  qAbs(size.height() - expected.height()) <= 1,
              qPrintable(QStringLiteral("client %1 x %2, expected %3 x %4 within a pixel")
@@ -355,7 +361,7 @@ void TestEndToEnd::allShownAt(qreal scale, const QProcessEnvironment &env,
     QImage shot;
     E2E_DO(waitForDisplay(program, QStringLiteral("at start"), View::start(), {}, scale));
 
-    E2E_DO(program.resizeClient(deviceSize(TallClientSize, scale), 1));
+    E2E_DO(program.resizeClient(deviceSize(cell::TallClientSize, scale), 1));
     E2E_DO(program.click(deviceCentre(control("Command16"), scale)));
     E2E_DO(shot = waitForDisplay(program, QStringLiteral("after Command16"), View::everything(), {},
                                  scale));
@@ -461,7 +467,7 @@ void TestEndToEnd::drawingAtScale()
     E2E_DO(waitFor(program, QStringLiteral("the drawing"),
                    [&](const QImage &shot) { return drawingFaults(shot, scale, 0.65); }));
 
-    E2E_DO(program.resizeClient(deviceSize(TallClientSize, scale), 1));
+    E2E_DO(program.resizeClient(deviceSize(cell::TallClientSize, scale), 1));
     E2E_DO(program.click(deviceCentre(control("Command16"), scale)));
     E2E_DO(
         waitForDisplay(program, QStringLiteral("after Command16"), View::everything(), {}, scale));

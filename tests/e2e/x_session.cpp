@@ -12,8 +12,10 @@ namespace e2e {
 
 namespace {
 
-// Repeats `attempt` until it returns true or the wait runs out.
-template <typename F> bool poll(F attempt)
+// Repeats `attempt` until it returns true or the wait runs out. Between attempts it waits on
+// `process`, if given, which `attempt` then sees ended: without an event loop only a wait on the
+// process itself notices that it ended.
+template <typename F> bool poll(F attempt, QProcess *process = nullptr)
 {
     QElapsedTimer timer;
     timer.start();
@@ -22,7 +24,10 @@ template <typename F> bool poll(F attempt)
             return true;
         if (timer.elapsed() > WaitMs)
             return false;
-        QThread::msleep(40);
+        if (process)
+            process->waitForFinished(40);
+        else
+            QThread::msleep(40);
     }
 }
 
@@ -110,7 +115,7 @@ ToolRun XSession::run(const QString &tool, const QStringList &args, int timeoutM
     ToolRun result;
     if (!process.waitForFinished(timeoutMs)) {
         process.kill();
-        process.waitForFinished();
+        process.waitForFinished(WaitMs);
         result.err = "did not finish";
         return result;
     }
@@ -143,7 +148,7 @@ void Program::start(const QProcessEnvironment &extraEnvironment)
 
     // The window is known by its title, and must be this process's own.
     const QString wantedPid = QString::number(m_process->processId());
-    const bool found = poll([&] {
+    const auto ownWindowShown = [&] {
         if (m_process->state() == QProcess::NotRunning)
             return true;
         const ToolRun search = m_x.run(QStringLiteral("xdotool"),
@@ -163,13 +168,15 @@ void Program::start(const QProcessEnvironment &extraEnvironment)
             }
         }
         return false;
-    });
+    };
+    const bool found = poll(ownWindowShown, m_process.get());
     if (m_process->state() == QProcess::NotRunning)
         return E2E_FAIL(QStringLiteral("the program ended at start: ") +
                         QString::fromLocal8Bit(m_process->readAll()));
     if (!found)
-        return E2E_FAIL(
-            QStringLiteral("no window titled «%1» with the program's pid").arg(WindowTitle));
+        return E2E_FAIL(QStringLiteral("after %1 s, no window titled «%2» with the program's pid")
+                            .arg(WaitMs / 1000)
+                            .arg(WindowTitle));
 }
 
 QSize Program::clientSize() const
@@ -232,6 +239,14 @@ void Program::resizeClient(QSize size, int slack) const
                      .arg(size.height())
                      .arg(clientSize().width())
                      .arg(clientSize().height()));
+}
+
+bool Program::runsAfter(int ms, QString *output) const
+{
+    if (m_process->state() != QProcess::NotRunning && !m_process->waitForFinished(ms))
+        return true;
+    *output = QString::fromLocal8Bit(m_process->readAll());
+    return false;
 }
 
 QString Program::activeWindow() const

@@ -23,8 +23,9 @@ namespace e2e {
 
 inline const QString WindowTitle = QStringLiteral("Строение клетки");
 
-// Generous: only ever a limit on waiting, never a measure of speed.
-inline constexpr int WaitMs = 15000;
+// Everything waited for takes well under a second; a state not reached in this long never will
+// be, and the check fails saying what it waited for and what it saw.
+inline constexpr int WaitMs = 5000;
 
 void fail(const QString &message, const char *file, int line);
 #define E2E_FAIL(message) ::e2e::fail((message), __FILE__, __LINE__)
@@ -89,6 +90,9 @@ public:
     QString activeWindow() const;
     // Waits for the process to end; fails unless it ended by itself with status 0, silently.
     void expectCleanExit();
+    // Pauses for `ms`, or less if the program ends meanwhile; false once it has ended, with what
+    // it printed in `output`.
+    bool runsAfter(int ms, QString *output) const;
 
 private:
     const XSession &m_x;

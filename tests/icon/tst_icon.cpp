@@ -2,6 +2,7 @@
 // Checks the committed icon files: the .ico's structure as Windows expects it, that Qt's
 // own decoders read every file as intended, and that icon-tool still reproduces them.
 
+#include "colour_distance.h"
 #include "identity.h"
 #include "qt_bridge.h"
 
@@ -93,9 +94,7 @@ QString pixelDifference(const QImage &fresh, const QImage &committed)
     for (int y = 0; y < a.height(); ++y)
         for (int x = 0; x < a.width(); ++x) {
             const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
-            const int d =
-                std::max({std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),
-                          std::abs(qBlue(p) - qBlue(q)), std::abs(qAlpha(p) - qAlpha(q))});
+            const int d = std::max(cell::channelDistance(p, q), std::abs(qAlpha(p) - qAlpha(q)));
             if (d > PixelTolerance)
                 return QStringLiteral("%1 x %2 image, pixel (%3, %4) is #%5, committed #%6")
                     .arg(a.width())

@@ -59,7 +59,7 @@ ToolRun run(const QString &tool, const QStringList &args)
     ToolRun result;
     if (!process.waitForFinished(WaitMs)) {
         process.kill();
-        process.waitForFinished();
+        process.waitForFinished(WaitMs);
         result.err = "did not finish";
         return result;
     }
@@ -203,7 +203,7 @@ QImage Program::capture(QString *why) const
 QImage Program::waitFor(const View &expected, const QString &when) const
 {
     const auto faults = [&](const QImage &shot) -> QStringList {
-        if (shot.size() != ClientSize)
+        if (shot.size() != cell::ClientSize)
             return {QStringLiteral("the shot is %1 x %2").arg(shot.width()).arg(shot.height())};
         return displayFaults(shot, 1, expected, {});
     };
@@ -314,7 +314,7 @@ void TestWayland::window()
     QCOMPARE(node.value(QStringLiteral("shell")).toString(), QStringLiteral("xdg_shell"));
     QCOMPARE(node.value(QStringLiteral("app_id")).toString(), cell::toQString(cell::AppId));
     QCOMPARE(node.value(QStringLiteral("name")).toString(), WindowTitle);
-    QCOMPARE(program.client().size(), ClientSize);
+    QCOMPARE(program.client().size(), cell::ClientSize);
 
     // The start display, each control where and as the tables have it, and pixel for pixel
     // what the program paints off screen: the same fonts, drawing and focus mark.

@@ -5,6 +5,7 @@
 // and pixel probes that compare a screenshot of the client area with it.
 
 #include "cell_part_table.h"
+#include "window_sizes.h"
 
 #include <QImage>
 #include <QList>
@@ -16,8 +17,6 @@
 namespace e2e {
 
 inline constexpr QRgb Background = 0xFFFFE0C0;
-inline constexpr QSize ClientSize{650, 565};
-inline constexpr QSize TallClientSize{650, 681}; // every button in view
 
 enum class Kind
 {

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "probes.h"
 
+#include "colour_distance.h"
 #include "commands.h"
 #include "diagram_placement.h"
 #include "leader_lines.h"
@@ -361,15 +362,8 @@ namespace {
 // Where the centre of a pixel of the 293 x 468 drawing shows on a screen of `scale`.
 QPoint drawingOnScreen(cell::DiagramPixel p, qreal scale)
 {
-    const QRect frame = control(QStringLiteral("Image1")).rect;
-    return QPoint(int((frame.left() + (p.x + 0.5) * frame.width() / cell::DiagramWidth) * scale),
-                  int((frame.top() + (p.y + 0.5) * frame.height() / cell::DiagramHeight) * scale));
-}
-
-int rgbDistance(QRgb a, QRgb b)
-{
-    return std::abs(qRed(a) - qRed(b)) + std::abs(qGreen(a) - qGreen(b)) +
-           std::abs(qBlue(a) - qBlue(b));
+    const cell::WindowPoint at = cell::pictureToWindow(p.x, p.y, scale);
+    return QPoint(int(at.x), int(at.y));
 }
 
 } // namespace
@@ -380,7 +374,7 @@ QStringList drawingFaults(const QImage &shot, qreal scale, double minSharpness)
     for (const cell::LeaderLine &line : cell::LeaderLineTable) {
         const QPoint dot = drawingOnScreen(line.dot, scale);
         if (!shot.rect().contains(dot) ||
-            rgbDistance(shot.pixel(dot), cell::LeaderDotColour) >= 120)
+            cell::rgbDistance(shot.pixel(dot), cell::LeaderDotColour) >= 120)
             faults << QStringLiteral("no blue dot at %1: %2").arg(at(dot), hex(shot.pixel(dot)));
     }
     const QRect frame = deviceRect(control(QStringLiteral("Image1")).rect, scale);
@@ -408,7 +402,7 @@ QStringList uncoveredLineEnds(const QImage &shot, qreal scale)
         if (!box.contains(end))
             faults << QStringLiteral("the end of %1's line at %2 lies outside %3")
                           .arg(toQString(part.nameButton), at(end), toQString(part.descriptionBox));
-        else if (rgbDistance(shot.pixel(end), cell::LeaderLineColour) < 60)
+        else if (cell::rgbDistance(shot.pixel(end), cell::LeaderLineColour) < 60)
             faults << QStringLiteral("%1's line shows through %2 at %3")
                           .arg(toQString(part.nameButton), toQString(part.descriptionBox), at(end));
     }

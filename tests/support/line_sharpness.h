@@ -6,6 +6,7 @@
 // over the line's depth against the white ground (1 for an edge in one step); depth is how far
 // below the ground's brightness the line's darkest pixel lies.
 
+#include "colour_distance.h"
 #include "diagram_placement.h"
 #include "leader_lines.h"
 
@@ -43,9 +44,8 @@ inline LineProfile measureLeaderLines(const QImage &frame)
     const double across = double(frame.width()) / DiagramWidth;
     const double down = double(frame.height()) / DiagramHeight;
     const int reach = int(std::ceil(3 * across)) + 3;
-    const auto luma = [&](int x, int y) {
-        const QRgb c = frame.pixel(std::clamp(x, 0, frame.width() - 1), y);
-        return 0.299 * qRed(c) + 0.587 * qGreen(c) + 0.114 * qBlue(c);
+    const auto lumaAt = [&](int x, int y) {
+        return luma(frame.pixel(std::clamp(x, 0, frame.width() - 1), y));
     };
     LineProfile sum;
     int rows = 0;
@@ -56,10 +56,10 @@ inline LineProfile measureLeaderLines(const QImage &frame)
             const int y = int((py + 0.5) * down);
             double ground = 0, darkest = 255, step = 0;
             for (int x = centre - reach; x <= centre + reach; ++x) {
-                const double l = luma(x, y);
+                const double l = lumaAt(x, y);
                 ground = std::max(ground, l);
                 darkest = std::min(darkest, l);
-                step = std::max(step, std::abs(luma(x + 1, y) - l));
+                step = std::max(step, std::abs(lumaAt(x + 1, y) - l));
             }
             const double depth = ground - darkest;
             sum.depth += depth;
