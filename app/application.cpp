@@ -3,7 +3,12 @@
 #include "identity.h"
 #include "qt_bridge.h"
 
+#include <QDir>
+#include <QFont>
+#include <QFontDatabase>
 #include <QGuiApplication>
+
+#include <utility>
 
 namespace cell {
 
@@ -13,6 +18,28 @@ void setApplicationIdentity()
     QCoreApplication::setApplicationVersion(toQString(Version));
     // Lets the window manager match the window to its desktop entry and icon.
     QGuiApplication::setDesktopFileName(toQString(AppId));
+}
+
+void loadBundledFonts()
+{
+#ifdef Q_OS_WASM
+    // Debian's fontconfig hints glyphs lightly (vertically only); in the browser there is no
+    // fontconfig and Qt would not hint them at all, so the same captions would look bolder.
+    QFont hinted = QGuiApplication::font();
+    hinted.setHintingPreference(QFont::PreferVerticalHinting);
+    QGuiApplication::setFont(hinted);
+#endif
+    const QDir fonts(QCoreApplication::applicationDirPath() + QStringLiteral("/fonts"));
+    if (!fonts.exists())
+        return; // an installed Linux program: the packages bring the fonts
+    const QStringList installed = QFontDatabase::families();
+    const std::pair<QString, QString> faces[] = {
+        {QStringLiteral("DejaVu Sans Condensed"), QStringLiteral("DejaVuSansCondensed.ttf")},
+        {QStringLiteral("Z003"), QStringLiteral("Z003-MediumItalic.otf")},
+    };
+    for (const auto &[family, file] : faces)
+        if (!installed.contains(family))
+            QFontDatabase::addApplicationFont(fonts.filePath(file));
 }
 
 } // namespace cell

@@ -9,6 +9,7 @@ int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
     cell::setApplicationIdentity();
+    cell::loadBundledFonts();
     cell::installAccessibility();
 
     cell::Form1 window;

@@ -4,7 +4,8 @@
 #
 #   debian13.sh test [DEB]
 #       makes the chroot if it is missing, clones this checkout into it (uncommitted changes
-#       to tracked files included) and runs "tools/dev.sh test" there as a user of its own;
+#       to tracked files included) and runs "tools/dev.sh test" there as a user of its own
+#       (the Windows build aside: the Debian 12 run makes it);
 #       with DEB, also installs that package there, opens its window and removes it again
 #   debian13.sh run COMMAND [ARGS...]
 #       the same, but runs COMMAND in the clone instead
@@ -27,7 +28,8 @@ test)
     [ $# -le 2 ] || usage
     [ $# -lt 2 ] || deb=$(realpath "$2")
     command=(bash -c 'echo "Debian $(cat /etc/debian_version) in the chroot" &&
-        tools/dev.sh test && { [ ! -e ../package.deb ] || tools/check-installed.sh ../package.deb; }')
+        CELL_WINDOWS=OFF tools/dev.sh test &&
+        { [ ! -e ../package.deb ] || tools/check-installed.sh ../package.deb; }')
     ;;
 run)
     [ $# -ge 2 ] || usage

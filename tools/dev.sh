@@ -2,14 +2,18 @@
 # SPDX-License-Identifier: MIT
 # One entry point for a fresh Debian machine:
 #   tools/dev.sh run   install what is missing, build, start the program
-#   tools/dev.sh test  install what is missing, build, run every test (release, then sanitizers),
-#                      then all of that again on Debian 13 (tools/debian13.sh)
+#   tools/dev.sh test  install what is missing, build, run every test (release, then sanitizers;
+#                      the Windows build under Wine unless CELL_WINDOWS=OFF), then all of that
+#                      again on Debian 13 (tools/debian13.sh), the Windows build aside
+#   tools/dev.sh windows  install what is missing, cross-build the Windows program, its zip and
+#                         its installer into build-windows/ (tools/windows/build.sh)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
+# install_missing [LIST...]: the packages of tools/debian-packages.txt and of the lists given.
 install_missing() {
     local wanted=() missing=()
-    mapfile -t wanted < <(sed -e 's/#.*//' -e '/^[[:space:]]*$/d' tools/debian-packages.txt)
+    mapfile -t wanted < <(sed -e 's/#.*//' -e '/^[[:space:]]*$/d' tools/debian-packages.txt "$@")
     for pkg in "${wanted[@]}"; do
         grep -q 'install ok installed' <<<"$(dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null)" ||
             missing+=("$pkg")
@@ -24,9 +28,14 @@ install_missing() {
         --no-install-recommends "${missing[@]}"
 }
 
+# The Windows program is cross-built and tested under Wine unless CELL_WINDOWS=OFF.
+windows=${CELL_WINDOWS:-ON}
+windows_packages=()
+[ "$windows" = OFF ] || windows_packages=(tools/windows/debian-packages.txt)
+
 # build PRESET [TARGET]: the whole tree, or just the one target.
 build() {
-    cmake --preset "$1" >/dev/null
+    cmake --preset "$1" -DCELL_WINDOWS="$windows" >/dev/null
     cmake --build --preset "$1" -j "$(nproc)" ${2:+--target "$2"}
 }
 
@@ -37,7 +46,7 @@ run)
     exec ./build/cell-structure
     ;;
 test)
-    install_missing
+    install_missing "${windows_packages[@]}"
     build release
     ctest --preset release
     # The same suite again under AddressSanitizer and UndefinedBehaviorSanitizer.
@@ -50,8 +59,12 @@ test)
         tools/debian13.sh test build/packages/cell-structure_*_"$(dpkg --print-architecture)".deb
     fi
     ;;
+windows)
+    install_missing tools/windows/debian-packages.txt
+    tools/windows/build.sh
+    ;;
 *)
-    echo "usage: $0 run|test" >&2
+    echo "usage: $0 run|test|windows" >&2
     exit 2
     ;;
 esac

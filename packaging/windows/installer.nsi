@@ -1,0 +1,67 @@
+; SPDX-License-Identifier: MIT
+; The Windows installer, made by tools/windows/build.sh: the program folder under Program Files,
+; a Start-menu entry for every user, an uninstaller with its Apps-and-features entry.
+; Silent for a classroom:  cell-structure-VERSION-setup.exe /S [/D=C:\path\to\folder]
+;                          "C:\path\to\folder\uninstall.exe" /S
+Unicode true
+; The default 32-bit installer installs nothing under a 64-bit-only Windows, and still exits 0.
+Target amd64-unicode
+SetCompressor /SOLID lzma
+
+!define TITLE "Строение клетки"
+!define UNINSTALL_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\${APP_ID}"
+
+Name "${TITLE}"
+OutFile "${OUTFILE}"
+InstallDir "$PROGRAMFILES64\cell-structure"
+RequestExecutionLevel admin
+Icon "${ROOT}/assets/cell-structure.ico"
+UninstallIcon "${ROOT}/assets/cell-structure.ico"
+VIProductVersion "${VERSION}.0.0"
+VIAddVersionKey /LANG=1049 "ProductName" "${TITLE}"
+VIAddVersionKey /LANG=1049 "FileDescription" "${TITLE}: установка"
+VIAddVersionKey /LANG=1049 "FileVersion" "${VERSION}"
+VIAddVersionKey /LANG=1049 "ProductVersion" "${VERSION}"
+VIAddVersionKey /LANG=1049 "LegalCopyright" "MIT License"
+
+!include "MUI2.nsh"
+!define MUI_ICON "${ROOT}/assets/cell-structure.ico"
+!define MUI_UNICON "${ROOT}/assets/cell-structure.ico"
+!insertmacro MUI_PAGE_DIRECTORY
+!insertmacro MUI_PAGE_INSTFILES
+!insertmacro MUI_UNPAGE_CONFIRM
+!insertmacro MUI_UNPAGE_INSTFILES
+!insertmacro MUI_LANGUAGE "Russian"
+
+Function .onInit
+    SetShellVarContext all
+    SetRegView 64
+FunctionEnd
+
+Function un.onInit
+    SetShellVarContext all
+    SetRegView 64
+FunctionEnd
+
+Section
+    !include "${FILES}"
+    WriteUninstaller "$INSTDIR\uninstall.exe"
+    CreateShortcut "$SMPROGRAMS\${TITLE}.lnk" "$INSTDIR\cell-structure.exe"
+    WriteRegStr HKLM "${UNINSTALL_KEY}" "DisplayName" "${TITLE}"
+    WriteRegStr HKLM "${UNINSTALL_KEY}" "DisplayVersion" "${VERSION}"
+    WriteRegStr HKLM "${UNINSTALL_KEY}" "Publisher" "cell-structure developers"
+    WriteRegStr HKLM "${UNINSTALL_KEY}" "DisplayIcon" "$INSTDIR\cell-structure.exe"
+    WriteRegStr HKLM "${UNINSTALL_KEY}" "InstallLocation" "$INSTDIR"
+    WriteRegStr HKLM "${UNINSTALL_KEY}" "UninstallString" '"$INSTDIR\uninstall.exe"'
+    WriteRegStr HKLM "${UNINSTALL_KEY}" "QuietUninstallString" '"$INSTDIR\uninstall.exe" /S'
+    WriteRegDWORD HKLM "${UNINSTALL_KEY}" "NoModify" 1
+    WriteRegDWORD HKLM "${UNINSTALL_KEY}" "NoRepair" 1
+SectionEnd
+
+Section "Uninstall"
+    Delete "$SMPROGRAMS\${TITLE}.lnk"
+    DeleteRegKey HKLM "${UNINSTALL_KEY}"
+    !include "${UNFILES}"
+    Delete "$INSTDIR\uninstall.exe"
+    RMDir "$INSTDIR"
+SectionEnd

@@ -1,0 +1,70 @@
+#!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
+# The Windows installer under Wine, in a fresh prefix, run as an administrator setting up a
+# classroom would: silently, into a folder of their choosing. Then the program starts from
+# there, and the silent uninstaller takes away every file it put in place and nothing else.
+# Runs in an X session (tools/x-session.sh) for the program's window.
+#   check_installer.sh SETUP.EXE FOLDER    (FOLDER: the program folder the installer was made from)
+set -euo pipefail
+[ $# -eq 2 ] || { echo "usage: $0 SETUP.EXE FOLDER" >&2; exit 2; }
+setup=$(realpath "$1") folder=$(realpath "$2")
+here=$(cd "$(dirname "$0")" && pwd)
+. "$here/../../tools/processes.sh"
+wine=${CELL_WINE:-/usr/lib/wine/wine64}
+wineserver=${CELL_WINESERVER:-/usr/lib/wine/wineserver64}
+
+export WINEPREFIX=$work/prefix WINEDEBUG=-all WINEDLLOVERRIDES=mscoree,mshtml= \
+    FONTCONFIG_FILE=$here/no-host-fonts.conf
+trap '"$wineserver" -k 2>/dev/null || true; cleanup' EXIT
+fail() { echo "${0##*/}: $*" >&2; exit 1; }
+
+timeout 120 "$wine" wineboot --init >/dev/null 2>&1 || fail "wineboot did not make a prefix"
+timeout 30 "$wineserver" -w
+
+# A folder with a space and Cyrillic letters in its name, as a school's may have.
+target='C:\Школа\Строение клетки'
+installed="$WINEPREFIX/drive_c/Школа/Строение клетки"
+shortcut="$WINEPREFIX/drive_c/ProgramData/Microsoft/Windows/Start Menu/Programs/Строение клетки.lnk"
+key='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\io.github.cellstructure.CellStructure'
+
+# Wine's exit codes say nothing of failure: the files do.
+# The installer reads /D= only unquoted, spaces and all, as an administrator types it; Wine
+# would quote an argument with spaces, so cmd gets the whole line.
+cp "$setup" "$WINEPREFIX/drive_c/setup.exe"
+timeout 60 "$wine" cmd /c "C:\setup.exe /S /D=$target" >/dev/null 2>&1 || true
+timeout 30 "$wineserver" -w
+[ -d "$installed" ] || fail "nothing installed in $target"
+diff -r --exclude=uninstall.exe "$folder" "$installed" >&2 ||
+    fail "the installed folder differs from the program folder"
+[ -f "$installed/uninstall.exe" ] || fail "no uninstall.exe"
+[ -f "$shortcut" ] || fail "no Start-menu entry «Строение клетки»"
+entry=$(timeout 30 "$wine" reg query "$key" 2>/dev/null | tr -d '\r') || true
+for value in 'DisplayVersion.*REG_SZ' 'UninstallString.*uninstall\.exe' 'QuietUninstallString.*/S'; do
+    grep -q "$value" <<<"$entry" || fail "the Apps-and-features entry lacks $value: $entry"
+done
+
+# The program, from where it was installed.
+"$wine" "$installed/cell-structure.exe" >"$work/program.log" 2>&1 &
+pids+=($!)
+window=
+for _ in $(seq 150); do
+    window=$(xdotool search --onlyvisible --name '^Строение клетки$' 2>/dev/null || true)
+    [ -z "$window" ] || break
+    kill -0 "${pids[-1]}" 2>/dev/null || fail "the installed program ended at start: $(cat "$work/program.log")"
+    sleep 0.1
+done
+[ -n "$window" ] || fail "no window «Строение клетки» from the installed program in 15 s"
+wmctrl -c 'Строение клетки'
+for _ in $(seq 150); do kill -0 "${pids[-1]}" 2>/dev/null || break; sleep 0.1; done
+kill -0 "${pids[-1]}" 2>/dev/null && fail "the installed program still runs 15 s after closing"
+
+# A file of the school's own in the folder stays; everything of the program's goes.
+echo 'timetable' >"$installed/notes.txt"
+timeout 60 "$wine" "$installed/uninstall.exe" /S >/dev/null 2>&1 || true
+timeout 30 "$wineserver" -w
+left=$(cd "$installed" && find . -mindepth 1 -printf '%P\n')
+[ "$left" = notes.txt ] || fail "the uninstaller left, besides notes.txt: $left"
+[ ! -e "$shortcut" ] || fail "the Start-menu entry is still there"
+grep -q 'DisplayName' <<<"$(timeout 30 "$wine" reg query "$key" 2>/dev/null || true)" &&
+    fail "the Apps-and-features entry is still there"
+echo "installed silently into $target, started from there, uninstalled silently"

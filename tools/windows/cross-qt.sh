@@ -1,0 +1,86 @@
+#!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
+# Builds Qt for 64-bit Windows from Debian's own qt6-base source, with Debian's MinGW-w64 and
+# the host's Qt tools, into ~/.cache/cell-structure/qt-windows-<version>-<options hash>; prints
+# that folder. Does nothing but print it when it is there already.
+#   CELL_JOBS  parallel jobs (default: all cores)
+set -euo pipefail
+cd "$(dirname "$0")/../.."
+
+# The host tools (moc, rcc, uic) must be of the very version they build for.
+version=$(dpkg-query -W -f='${source:Version}' qt6-base-dev)
+
+# Core, Gui, Widgets and Test; the windows platform plugin, the vista style, jpeg and ico;
+# every third-party library bundled, so the folder needs nothing but Windows.
+options=(
+    -DCMAKE_BUILD_TYPE=Release
+    -DBUILD_SHARED_LIBS=ON
+    -DQT_BUILD_EXAMPLES=OFF
+    -DQT_BUILD_TESTS=OFF
+    # FEATURE_opengl=OFF alone leaves dynamic OpenGL on, and the platform plugin fails to build.
+    -DINPUT_opengl=no
+    -DFEATURE_vulkan=OFF
+    -DFEATURE_dbus=OFF
+    -DFEATURE_network=OFF
+    -DFEATURE_sql=OFF
+    -DFEATURE_xml=OFF
+    -DFEATURE_printsupport=OFF
+    -DFEATURE_concurrent=OFF
+    -DFEATURE_testlib=ON
+    # Debian's +dfsg tarball has no src/3rdparty/wintab.
+    -DFEATURE_tabletevent=OFF
+    -DFEATURE_system_zlib=OFF
+    -DFEATURE_system_pcre2=OFF
+    -DFEATURE_system_png=OFF
+    -DFEATURE_system_jpeg=OFF
+    -DFEATURE_system_freetype=OFF
+    -DFEATURE_system_harfbuzz=OFF
+)
+hash=$(cat <(printf '%s\n' "${options[@]}") tools/windows/mingw.cmake | sha256sum | cut -c1-12)
+cache=${CELL_STRUCTURE_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/cell-structure}
+prefix=$cache/qt-windows-${version//[^0-9A-Za-z.]/_}-$hash
+# Written last: a half-built Qt is never taken for the cache.
+stamp=$prefix/.complete
+if [ -f "$stamp" ]; then
+    echo "$prefix"
+    exit 0
+fi
+
+source tools/processes.sh
+
+# deb-src lines for the suites and mirrors of the machine's own apt sources, read now rather
+# than written here, in an apt configuration of this script's own.
+apt_options=(
+    -o "Dir::Etc::SourceList=$work/sources.list" -o Dir::Etc::SourceParts=/dev/null
+    -o "Dir::State::Lists=$work/lists" -o "Dir::Cache=$work/cache"
+    -o "APT::Sandbox::User=$(id -un)"
+)
+mkdir -p "$work/lists/partial" "$work/cache/archives/partial"
+while read -r uri release; do
+    echo "deb-src $uri $release main"
+done < <(apt-get indextargets --no-release-info --format '$(REPO_URI) $(RELEASE)' \
+    'Identifier: Packages' | sort -u) >"$work/sources.list"
+[ -s "$work/sources.list" ] || { echo "${0##*/}: no Debian mirror in the apt sources" >&2; exit 1; }
+
+echo "Fetching Debian's qt6-base $version source" >&2
+apt-get "${apt_options[@]}" update -qq >&2
+(cd "$work" && apt-get "${apt_options[@]}" source -qq "qt6-base=$version" >/dev/null)
+source=$(find "$work" -maxdepth 1 -type d -name 'qt6-base-*')
+
+echo "Building Qt $version for Windows into $prefix" >&2
+start=$SECONDS
+rm -rf "$prefix"
+mkdir -p "$prefix"
+# Qt's own toolchain file loads this one, so it lives in the cache too, not in a checkout.
+cp tools/windows/mingw.cmake "$prefix/"
+cmake -S "$source" -B "$work/build" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$prefix/mingw.cmake" \
+    -DQT_HOST_PATH=/usr -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake \
+    -DCMAKE_INSTALL_PREFIX="$prefix" "${options[@]}" >"$work/configure.log" ||
+    { tail -40 "$work/configure.log" >&2; exit 1; }
+configured=$SECONDS
+cmake --build "$work/build" --parallel "${CELL_JOBS:-$(nproc)}" >"$work/build.log" ||
+    { grep -B2 -A20 -m3 'FAILED\|error:' "$work/build.log" >&2; exit 1; }
+cmake --install "$work/build" >/dev/null
+touch "$stamp"
+echo "Qt for Windows: configure $((configured - start)) s, build and install $((SECONDS - configured)) s" >&2
+echo "$prefix"
