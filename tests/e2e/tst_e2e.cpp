@@ -51,63 +51,11 @@ private slots:
     void drawingAtScale();
 
 private:
-    using Faults = std::function<QStringList(const QImage &)>;
-    // Captures until `faults` finds none, failing with the last list after the wait or as soon as
-    // the program ends.
-    QImage waitFor(const Program &program, const QString &what, const Faults &faults);
-    QImage waitForDisplay(const Program &program, const QString &what, const View &expected,
-                          const QImage &reference = {}, qreal scale = 1);
     void allShownAt(qreal scale, const QProcessEnvironment &env, QHash<QString, QSize> *ink);
 
     XSession m_x;
     QHash<QString, QSize> m_inkAtOne;
 };
-
-QImage TestEndToEnd::waitFor(const Program &program, const QString &what, const Faults &faults)
-{
-    QElapsedTimer timer;
-    timer.start();
-    QImage shot;
-    QStringList found;
-    QString waited = QStringLiteral("after %1 s").arg(WaitMs / 1000);
-    for (;;) {
-        QString why;
-        shot = program.capture(&why);
-        found = shot.isNull() ? QStringList{why} : faults(shot);
-        if (found.isEmpty())
-            return shot;
-        if (timer.elapsed() > WaitMs)
-            break;
-        if (QString output; !program.runsAfter(40, &output)) {
-            waited = QStringLiteral("the program ended after %1 ms, printing «%2»")
-                         .arg(timer.elapsed())
-                         .arg(output.trimmed());
-            break;
-        }
-    }
-    QString file = QStringLiteral("e2e-%1").arg(QString::fromLatin1(QTest::currentTestFunction()));
-    if (QTest::currentDataTag())
-        file += u'-' + QString::fromLatin1(QTest::currentDataTag());
-    file = QDir::current().absoluteFilePath(
-        file.replace(QRegularExpression(QStringLiteral("[^A-Za-z0-9.-]+")), QStringLiteral("_")) +
-        QStringLiteral(".png"));
-    if (!shot.isNull())
-        shot.save(file);
-    const qsizetype shown = std::min<qsizetype>(found.size(), 6);
-    if (found.size() > shown)
-        found = found.mid(0, shown) << QStringLiteral("and %1 more").arg(found.size() - shown);
-    E2E_FAIL(QStringLiteral("%1, %2:\n    %3\n  (screenshot: %4)")
-                 .arg(what, waited, found.join(QStringLiteral("\n    ")), file));
-    return {};
-}
-
-QImage TestEndToEnd::waitForDisplay(const Program &program, const QString &what,
-                                    const View &expected, const QImage &reference, qreal scale)
-{
-    return waitFor(
-        program, what + QStringLiteral(" (expecting ") + expected.describe() + u')',
-        [&](const QImage &shot) { return displayFaults(shot, scale, expected, reference); });
-}
 
 void TestEndToEnd::initTestCase()
 {
@@ -135,7 +83,7 @@ void TestEndToEnd::startDisplay()
     // A new window is activated by the window manager, so keys reach it without a click.
     QTRY_COMPARE_WITH_TIMEOUT(program.activeWindow(), program.window(), WaitMs);
 
-    E2E_DO(waitForDisplay(program, QStringLiteral("at start"), View::start()));
+    E2E_DO(program.waitForDisplay(QStringLiteral("at start"), View::start()));
 }
 
 void TestEndToEnd::activatesItself()
@@ -147,7 +95,7 @@ void TestEndToEnd::activatesItself()
     E2E_DO(program.start());
     QTRY_COMPARE_WITH_TIMEOUT(program.activeWindow(), program.window(), WaitMs);
     E2E_DO(program.key(QStringLiteral("space")));
-    E2E_DO(waitForDisplay(program, QStringLiteral("Space at start"), names()));
+    E2E_DO(program.waitForDisplay(QStringLiteral("Space at start"), names()));
 }
 
 void TestEndToEnd::resizing()
@@ -158,7 +106,7 @@ void TestEndToEnd::resizing()
     E2E_DO(program.click(deviceCentre(control("Command8"), 1)));
     const View shown = names().withBox(QStringLiteral("Label5"));
     QImage small;
-    E2E_DO(small = waitForDisplay(program, QStringLiteral("names and Label5"), shown));
+    E2E_DO(small = program.waitForDisplay(QStringLiteral("names and Label5"), shown));
 
     auto sameAs = [](const QImage &expected) {
         return [expected](const QImage &shot) -> QStringList {
@@ -185,17 +133,17 @@ void TestEndToEnd::resizing()
     // Taller: rows 2 and 3 come into view, and nothing above them moves.
     E2E_DO(program.resizeClient(cell::TallClientSize));
     QImage tall;
-    E2E_DO(tall = waitForDisplay(program, QStringLiteral("made tall"), shown));
+    E2E_DO(tall = program.waitForDisplay(QStringLiteral("made tall"), shown));
     const QStringList moved = sameAs(small)(tall.copy(QRect(QPoint(0, 0), cell::ClientSize)));
     QVERIFY2(moved.isEmpty(), qPrintable(moved.join(u' ')));
 
     // Smaller: the controls are cut at the edges; no scroll bar, nothing moves.
     const QRect cut(0, 0, 300, 530); // through the frame, Command8 and Command11
     E2E_DO(program.resizeClient(cut.size()));
-    E2E_DO(waitFor(program, QStringLiteral("made small"), sameAs(small.copy(cut))));
+    E2E_DO(program.waitFor(QStringLiteral("made small"), sameAs(small.copy(cut))));
 
     E2E_DO(program.resizeClient(cell::ClientSize));
-    E2E_DO(waitFor(program, QStringLiteral("back to its first size"), sameAs(small)));
+    E2E_DO(program.waitFor(QStringLiteral("back to its first size"), sameAs(small)));
 }
 
 void TestEndToEnd::mouseWalk()
@@ -204,7 +152,7 @@ void TestEndToEnd::mouseWalk()
     E2E_DO(program.start());
     E2E_DO(program.resizeClient(cell::TallClientSize));
     QImage start;
-    E2E_DO(start = waitForDisplay(program, QStringLiteral("at start, tall"), View::start()));
+    E2E_DO(start = program.waitForDisplay(QStringLiteral("at start, tall"), View::start()));
 
     // Every button, through names on and off with no box, one box and all boxes.
     const View one = names().withBox(QStringLiteral("Label5"));
@@ -230,7 +178,7 @@ void TestEndToEnd::mouseWalk()
     for (const auto &[button, expected] : std::as_const(steps)) {
         E2E_DO(program.click(deviceCentre(control(button), 1)));
         E2E_DO(
-            waitForDisplay(program, QStringLiteral("after a click on ") + button, expected, start));
+            program.waitForDisplay(QStringLiteral("after a click on ") + button, expected, start));
     }
 }
 
@@ -242,15 +190,15 @@ void TestEndToEnd::keyboardOnly()
 
     // At start the focus is on Command11, the first button in view.
     E2E_DO(program.key(QStringLiteral("space")));
-    E2E_DO(waitForDisplay(program, QStringLiteral("Space at start"), names()));
+    E2E_DO(program.waitForDisplay(QStringLiteral("Space at start"), names()));
     // Command16 lies below the window's edge; five Tabs reach it anyway.
     E2E_DO(program.key(QStringLiteral("Tab Tab Tab Tab Tab space")));
-    E2E_DO(waitForDisplay(program, QStringLiteral("five Tabs and Space"), View::everything()));
+    E2E_DO(program.waitForDisplay(QStringLiteral("five Tabs and Space"), View::everything()));
 
     // Once round the focus ring, tall so that the focus mark can be seen moving.
     E2E_DO(program.resizeClient(cell::TallClientSize));
     QImage before;
-    E2E_DO(before = waitForDisplay(program, QStringLiteral("made tall"), View::everything()));
+    E2E_DO(before = program.waitForDisplay(QStringLiteral("made tall"), View::everything()));
     QList<std::pair<QString, View>> ring;
     for (const char *button : {"Command2", "Command3", "Command4", "Command5", "Command6",
                                "Command7", "Command8", "Command9", "Command10", "Command1"})
@@ -268,17 +216,17 @@ void TestEndToEnd::keyboardOnly()
         E2E_DO(program.key(QStringLiteral("Tab")));
         QStringList moved{focused, next};
         moved.sort();
-        E2E_DO(waitFor(program, QStringLiteral("Tab from ") + focused,
-                       [&](const QImage &shot) -> QStringList {
-                           QStringList changed = changedButtons(before, shot, 1);
-                           changed.sort();
-                           if (changed == moved)
-                               return {};
-                           return {QStringLiteral("the focus mark should move to %1; changed: %2")
-                                       .arg(next, changed.join(u' '))};
-                       }));
+        E2E_DO(program.waitFor(
+            QStringLiteral("Tab from ") + focused, [&](const QImage &shot) -> QStringList {
+                QStringList changed = changedButtons(before, shot, 1);
+                changed.sort();
+                if (changed == moved)
+                    return {};
+                return {QStringLiteral("the focus mark should move to %1; changed: %2")
+                            .arg(next, changed.join(u' '))};
+            }));
         E2E_DO(program.key(QStringLiteral("space")));
-        E2E_DO(before = waitForDisplay(program, QStringLiteral("Space on ") + next, expected));
+        E2E_DO(before = program.waitForDisplay(QStringLiteral("Space on ") + next, expected));
         focused = next;
     }
 
@@ -333,7 +281,7 @@ void TestEndToEnd::closing()
             E2E_DO(program.resizeClient(cell::TallClientSize));
         E2E_DO(program.click(deviceCentre(control(button), 1)));
     }
-    E2E_DO(waitForDisplay(program, QStringLiteral("before closing"), shown));
+    E2E_DO(program.waitForDisplay(QStringLiteral("before closing"), shown));
 
     if (altF4)
         E2E_DO(program.key(QStringLiteral("alt+F4")));
@@ -359,12 +307,12 @@ void TestEndToEnd::allShownAt(qreal scale, const QProcessEnvironment &env,
                             .arg(expected.width())
                             .arg(expected.height())));
     QImage shot;
-    E2E_DO(waitForDisplay(program, QStringLiteral("at start"), View::start(), {}, scale));
+    E2E_DO(program.waitForDisplay(QStringLiteral("at start"), View::start(), {}, scale));
 
     E2E_DO(program.resizeClient(deviceSize(cell::TallClientSize, scale), 1));
     E2E_DO(program.click(deviceCentre(control("Command16"), scale)));
-    E2E_DO(shot = waitForDisplay(program, QStringLiteral("after Command16"), View::everything(), {},
-                                 scale));
+    E2E_DO(shot = program.waitForDisplay(QStringLiteral("after Command16"), View::everything(), {},
+                                         scale));
 
     // Every button shows its caption: ink at least a small letter high and a short word wide.
     QStringList blank;
@@ -463,16 +411,16 @@ void TestEndToEnd::drawingAtScale()
     env.insert(QStringLiteral("QT_SCALE_FACTOR"), QString::number(scale));
     Program program(m_x);
     E2E_DO(program.start(env));
-    E2E_DO(waitForDisplay(program, QStringLiteral("at start"), View::start(), {}, scale));
-    E2E_DO(waitFor(program, QStringLiteral("the drawing"),
-                   [&](const QImage &shot) { return drawingFaults(shot, scale, 0.65); }));
+    E2E_DO(program.waitForDisplay(QStringLiteral("at start"), View::start(), {}, scale));
+    E2E_DO(program.waitFor(QStringLiteral("the drawing"),
+                           [&](const QImage &shot) { return drawingFaults(shot, scale, 0.65); }));
 
     E2E_DO(program.resizeClient(deviceSize(cell::TallClientSize, scale), 1));
     E2E_DO(program.click(deviceCentre(control("Command16"), scale)));
     E2E_DO(
-        waitForDisplay(program, QStringLiteral("after Command16"), View::everything(), {}, scale));
-    E2E_DO(waitFor(program, QStringLiteral("the lines' ends"),
-                   [&](const QImage &shot) { return uncoveredLineEnds(shot, scale); }));
+        program.waitForDisplay(QStringLiteral("after Command16"), View::everything(), {}, scale));
+    E2E_DO(program.waitFor(QStringLiteral("the lines' ends"),
+                           [&](const QImage &shot) { return uncoveredLineEnds(shot, scale); }));
 }
 
 QTEST_GUILESS_MAIN(TestEndToEnd)

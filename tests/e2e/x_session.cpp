@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: MIT
 #include "x_session.h"
 
+#include "probes.h"
+
+#include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QRegularExpression>
@@ -37,24 +40,6 @@ QString quoted(const QString &tool, const QStringList &args)
 }
 
 } // namespace
-
-void fail(const QString &message, const char *file, int line)
-{
-    QTest::qFail(qPrintable(message), file, line);
-}
-
-void ProcessKiller::operator()(QProcess *process) const
-{
-    if (process->state() != QProcess::NotRunning) {
-        // A polite end first, so that Xvfb removes its lock file and socket.
-        process->terminate();
-        if (!process->waitForFinished(5000)) {
-            process->kill();
-            process->waitForFinished(WaitMs);
-        }
-    }
-    delete process;
-}
 
 QString XSession::missingTools()
 {
@@ -109,20 +94,7 @@ QProcessEnvironment XSession::clientEnvironment() const
 
 ToolRun XSession::run(const QString &tool, const QStringList &args, int timeoutMs) const
 {
-    QProcess process;
-    process.setProcessEnvironment(clientEnvironment());
-    process.start(tool, args);
-    ToolRun result;
-    if (!process.waitForFinished(timeoutMs)) {
-        process.kill();
-        process.waitForFinished(WaitMs);
-        result.err = "did not finish";
-        return result;
-    }
-    result.out = process.readAllStandardOutput();
-    result.err = process.readAllStandardError();
-    result.ok = process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
-    return result;
+    return runTool(tool, args, clientEnvironment(), timeoutMs);
 }
 
 QByteArray XSession::mustRun(const QString &tool, const QStringList &args) const
@@ -271,6 +243,54 @@ void Program::expectCleanExit()
     // It has nothing to say: any message is a warning, such as a resource or font not found.
     if (!output.isEmpty())
         E2E_FAIL(QStringLiteral("the program printed: ") + output);
+}
+
+QImage Program::waitFor(const QString &what, const Faults &faults) const
+{
+    QElapsedTimer timer;
+    timer.start();
+    QImage shot;
+    QStringList found;
+    QString waited = QStringLiteral("after %1 s").arg(WaitMs / 1000);
+    for (;;) {
+        QString why;
+        shot = capture(&why);
+        found = shot.isNull() ? QStringList{why} : faults(shot);
+        if (found.isEmpty())
+            return shot;
+        if (timer.elapsed() > WaitMs)
+            break;
+        if (QString output; !runsAfter(40, &output)) {
+            waited = QStringLiteral("the program ended after %1 ms, printing «%2»")
+                         .arg(timer.elapsed())
+                         .arg(output.trimmed());
+            break;
+        }
+    }
+    QString file = QStringLiteral("%1-%2")
+                       .arg(QCoreApplication::applicationName())
+                       .arg(QString::fromLatin1(QTest::currentTestFunction()));
+    if (QTest::currentDataTag())
+        file += u'-' + QString::fromLatin1(QTest::currentDataTag());
+    file = QDir::current().absoluteFilePath(
+        file.replace(QRegularExpression(QStringLiteral("[^A-Za-z0-9.-]+")), QStringLiteral("_")) +
+        QStringLiteral(".png"));
+    if (!shot.isNull())
+        shot.save(file);
+    const qsizetype shown = std::min<qsizetype>(found.size(), 6);
+    if (found.size() > shown)
+        found = found.mid(0, shown) << QStringLiteral("and %1 more").arg(found.size() - shown);
+    E2E_FAIL(QStringLiteral("%1, %2:\n    %3\n  (screenshot: %4)")
+                 .arg(what, waited, found.join(QStringLiteral("\n    ")), file));
+    return {};
+}
+
+QImage Program::waitForDisplay(const QString &what, const View &expected, const QImage &reference,
+                               qreal scale) const
+{
+    return waitFor(
+        what + QStringLiteral(" (expecting ") + expected.describe() + u')',
+        [&](const QImage &shot) { return displayFaults(shot, scale, expected, reference); });
 }
 
 } // namespace e2e

@@ -2,47 +2,22 @@
 #pragma once
 
 // A private X server with a window manager, and the program under test running on it, driven
-// through the usual X command-line tools. Helpers that fail record a test failure with
-// QTest::qFail and return; callers leave through E2E_DO.
+// through the usual X command-line tools. Helpers that fail record a test failure and return;
+// callers leave through E2E_DO (tool_run.h).
+
+#include "tool_run.h"
 
 #include <QImage>
 #include <QPoint>
 #include <QProcess>
 #include <QSize>
 
+#include <functional>
 #include <memory>
-
-#define E2E_DO(statement)                                                                          \
-    do {                                                                                           \
-        statement;                                                                                 \
-        if (QTest::currentTestFailed())                                                            \
-            return;                                                                                \
-    } while (false)
 
 namespace e2e {
 
 inline const QString WindowTitle = QStringLiteral("Строение клетки");
-
-// Everything waited for takes well under a second; a state not reached in this long never will
-// be, and the check fails saying what it waited for and what it saw.
-inline constexpr int WaitMs = 5000;
-
-void fail(const QString &message, const char *file, int line);
-#define E2E_FAIL(message) ::e2e::fail((message), __FILE__, __LINE__)
-
-// Kills the process, if still running, when the owner goes: nothing outlives a failed check.
-struct ProcessKiller
-{
-    void operator()(QProcess *process) const;
-};
-using Child = std::unique_ptr<QProcess, ProcessKiller>;
-
-struct ToolRun
-{
-    bool ok = false; // started, finished, exit code 0
-    QByteArray out;
-    QByteArray err;
-};
 
 class XSession
 {
@@ -93,6 +68,15 @@ public:
     // Pauses for `ms`, or less if the program ends meanwhile; false once it has ended, with what
     // it printed in `output`.
     bool runsAfter(int ms, QString *output) const;
+
+    // Captures until `faults` finds none in the client area and returns that capture; after the
+    // wait, or as soon as the program ends, fails with the last faults found and saves the last
+    // capture beside the test.
+    using Faults = std::function<QStringList(const QImage &)>;
+    QImage waitFor(const QString &what, const Faults &faults) const;
+    // The same for a display of the lesson's controls (see probes.h).
+    QImage waitForDisplay(const QString &what, const struct View &expected,
+                          const QImage &reference = {}, qreal scale = 1) const;
 
 private:
     const XSession &m_x;

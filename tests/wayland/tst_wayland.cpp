@@ -7,6 +7,7 @@
 #include "identity.h"
 #include "probes.h"
 #include "qt_bridge.h"
+#include "tool_run.h"
 
 #include <QApplication>
 #include <QDir>
@@ -24,49 +25,18 @@
 
 using namespace e2e;
 
-// Helpers that fail record a test failure with QTest::qFail and return; callers leave through
-// WL_DO.
-#define WL_DO(statement)                                                                           \
-    do {                                                                                           \
-        statement;                                                                                 \
-        if (QTest::currentTestFailed())                                                            \
-            return;                                                                                \
-    } while (false)
-
 namespace {
 
 const QString WindowTitle = QStringLiteral("Строение клетки");
-
-// Everything here takes well under a second; a state not reached in this long never will be.
-constexpr int WaitMs = 5000;
 
 // wtype brings a keymap of its own, which the compositor hands on with its first key: a key sent
 // before the program has taken the keymap is lost, so each run of wtype waits this long first.
 const QStringList KeymapPause{QStringLiteral("-s"), QStringLiteral("300")};
 
-struct ToolRun
-{
-    bool ok = false; // started, finished, exit code 0
-    QByteArray out;
-    QByteArray err;
-};
-
 // The session's tools, run with the session's environment, which this test has.
 ToolRun run(const QString &tool, const QStringList &args)
 {
-    QProcess process;
-    process.start(tool, args);
-    ToolRun result;
-    if (!process.waitForFinished(WaitMs)) {
-        process.kill();
-        process.waitForFinished(WaitMs);
-        result.err = "did not finish";
-        return result;
-    }
-    result.out = process.readAllStandardOutput();
-    result.err = process.readAllStandardError();
-    result.ok = process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
-    return result;
+    return runTool(tool, args, QProcessEnvironment::systemEnvironment());
 }
 
 QString describe(const QString &tool, const QStringList &args, const ToolRun &r)
@@ -107,18 +77,6 @@ QString shotFile()
         .absoluteFilePath(name);
 }
 
-struct ProcessKiller
-{
-    void operator()(QProcess *process) const
-    {
-        if (process->state() != QProcess::NotRunning) {
-            process->kill();
-            process->waitForFinished(WaitMs);
-        }
-        delete process;
-    }
-};
-
 // One run of the program, from start to exit.
 class Program
 {
@@ -137,7 +95,7 @@ public:
     void closeCleanly();
 
 private:
-    std::unique_ptr<QProcess, ProcessKiller> m_process;
+    Child m_process;
     QJsonObject m_node;
     QRect m_client; // in the output's coordinates
 };
@@ -307,7 +265,7 @@ void TestWayland::initTestCase()
 void TestWayland::window()
 {
     Program program;
-    WL_DO(program.start());
+    E2E_DO(program.start());
 
     // Its own xdg-shell window, not one of an X server's, named as the desktop entry is.
     const QJsonObject &node = program.node();
@@ -319,7 +277,7 @@ void TestWayland::window()
     // The start display, each control where and as the tables have it, and pixel for pixel
     // what the program paints off screen: the same fonts, drawing and focus mark.
     QImage shot;
-    WL_DO(shot = program.waitFor(View::start()));
+    E2E_DO(shot = program.waitFor(View::start()));
     int differ = 0;
     QPoint first;
     for (int y = 0; y < shot.height(); ++y)
@@ -341,21 +299,21 @@ void TestWayland::window()
 void TestWayland::keyboard()
 {
     Program program;
-    WL_DO(program.start());
-    WL_DO(program.waitFor(View::start()));
+    E2E_DO(program.start());
+    E2E_DO(program.waitFor(View::start()));
 
     // The focus starts on «Названия частей клетки: показать».
-    WL_DO(program.type({"-P", "space", "-s", "100", "-p", "space"}));
+    E2E_DO(program.type({"-P", "space", "-s", "100", "-p", "space"}));
     const View names = View::start().withNames(true);
-    WL_DO(program.waitFor(names, QStringLiteral("Space at start")));
+    E2E_DO(program.waitFor(names, QStringLiteral("Space at start")));
 
     // Shift+Tab goes back from it to «Ядро», the name before it in the focus order.
-    WL_DO(program.type({"-M", "shift", "-k", "Tab", "-m", "shift", "-s", "100", "-P", "space", "-s",
-                        "100", "-p", "space"}));
-    WL_DO(program.waitFor(names.withBox(boxOf(QStringLiteral("Command1"))),
-                          QStringLiteral("Shift+Tab and Space")));
+    E2E_DO(program.type({"-M", "shift", "-k", "Tab", "-m", "shift", "-s", "100", "-P", "space",
+                         "-s", "100", "-p", "space"}));
+    E2E_DO(program.waitFor(names.withBox(boxOf(QStringLiteral("Command1"))),
+                           QStringLiteral("Shift+Tab and Space")));
 
-    WL_DO(program.closeCleanly());
+    E2E_DO(program.closeCleanly());
 }
 
 int main(int argc, char *argv[])

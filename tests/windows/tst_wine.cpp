@@ -31,48 +31,12 @@ private slots:
     void keysThroughTheCommands();
 
 private:
-    using Faults = std::function<QStringList(const QImage &)>;
-    QImage waitFor(const Program &program, const QString &what, const Faults &faults);
-    QImage waitForDisplay(const Program &program, const QString &what, const View &expected);
     QProcessEnvironment wineEnvironment() const;
     void close(Program &program);
 
     XSession m_x;
     QTemporaryDir m_prefix;
 };
-
-QImage TestWine::waitFor(const Program &program, const QString &what, const Faults &faults)
-{
-    QElapsedTimer timer;
-    timer.start();
-    QImage shot;
-    QStringList found;
-    for (;;) {
-        QString why;
-        shot = program.capture(&why);
-        found = shot.isNull() ? QStringList{why} : faults(shot);
-        if (found.isEmpty())
-            return shot;
-        if (timer.elapsed() > WaitMs)
-            break;
-        QThread::msleep(40);
-    }
-    const QString file = QDir::current().absoluteFilePath(
-        QStringLiteral("wine-%1.png")
-            .arg(QString(what).replace(QRegularExpression(QStringLiteral("[^A-Za-z0-9]+")),
-                                       QStringLiteral("_"))));
-    if (!shot.isNull())
-        shot.save(file);
-    E2E_FAIL(QStringLiteral("%1:\n    %2\n  (screenshot: %3)")
-                 .arg(what, found.mid(0, 6).join(QStringLiteral("\n    ")), file));
-    return {};
-}
-
-QImage TestWine::waitForDisplay(const Program &program, const QString &what, const View &expected)
-{
-    return waitFor(program, what + QStringLiteral(" (expecting ") + expected.describe() + u')',
-                   [&](const QImage &shot) { return displayFaults(shot, 1, expected, {}); });
-}
 
 QProcessEnvironment TestWine::wineEnvironment() const
 {
@@ -147,10 +111,10 @@ void TestWine::startDisplay()
                     {QStringLiteral("-id"), program.window(), QStringLiteral("_NET_WM_NAME")}));
     QCOMPARE(name.trimmed(), QStringLiteral("_NET_WM_NAME(UTF8_STRING) = \"%1\"").arg(WindowTitle));
     QCOMPARE(program.clientSize(), cell::ClientSize);
-    E2E_DO(waitForDisplay(program, QStringLiteral("at start"), View::start()));
+    E2E_DO(program.waitForDisplay(QStringLiteral("at start"), View::start()));
     // The drawing is a JPEG: without the jpeg plugin the frame stays white, and nothing is said.
-    E2E_DO(waitFor(program, QStringLiteral("the drawing"),
-                   [](const QImage &shot) { return drawingFaults(shot, 1, 0.65); }));
+    E2E_DO(program.waitFor(QStringLiteral("the drawing"),
+                           [](const QImage &shot) { return drawingFaults(shot, 1, 0.65); }));
     E2E_DO(close(program));
 }
 
@@ -162,12 +126,11 @@ void TestWine::keysThroughTheCommands()
 
     // At start the focus is on Command11; Command16 lies below the edge, five Tabs on.
     E2E_DO(program.key(QStringLiteral("space")));
-    E2E_DO(
-        waitForDisplay(program, QStringLiteral("Space at start"), View::start().withNames(true)));
+    E2E_DO(program.waitForDisplay(QStringLiteral("Space at start"), View::start().withNames(true)));
     E2E_DO(program.key(QStringLiteral("Tab Tab Tab Tab Tab space")));
     E2E_DO(program.resizeClient(cell::TallClientSize));
     QImage all;
-    E2E_DO(all = waitForDisplay(program, QStringLiteral("everything, tall"), View::everything()));
+    E2E_DO(all = program.waitForDisplay(QStringLiteral("everything, tall"), View::everything()));
     // Windows' font rendering, with the faces the program brings: no caption past its button.
     const QStringList over = captionsOverTheirSides(all, 1);
     if (!over.isEmpty()) {
@@ -192,7 +155,7 @@ void TestWine::keysThroughTheCommands()
     };
     for (const auto &[tabs, expected] : steps) {
         E2E_DO(program.key(QString::fromLatin1(tabs) + QStringLiteral(" space")));
-        E2E_DO(waitForDisplay(program, QStringLiteral("%1 then Space").arg(tabs), expected));
+        E2E_DO(program.waitForDisplay(QStringLiteral("%1 then Space").arg(tabs), expected));
     }
 
     E2E_DO(close(program));
