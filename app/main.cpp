@@ -13,7 +13,12 @@ int main(int argc, char *argv[])
     cell::installAccessibility();
 
     cell::Form1 window;
+    // In the browser the window turns active while show() is still under way, before its
+    // buttons count as shown, and Qt hands the focus on to the next one: give it back.
+    QWidget *const focus = window.focusWidget();
     window.show();
+    if (focus)
+        focus->setFocus();
     // Asked for, not left to the window manager: keys reach the window from the start.
     window.activateWindow();
     return app.exec();

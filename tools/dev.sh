@@ -4,9 +4,12 @@
 #   tools/dev.sh run   install what is missing, build, start the program
 #   tools/dev.sh test  install what is missing, build, run every test (release, then sanitizers;
 #                      the Windows build under Wine unless CELL_WINDOWS=OFF), then all of that
-#                      again on Debian 13 (tools/debian13.sh), the Windows build aside
+#                      again on Debian 13 (tools/debian13.sh), the Windows build aside and the
+#                      web page in headless Chromium added
 #   tools/dev.sh windows  install what is missing, cross-build the Windows program, its zip and
 #                         its installer into build-windows/ (tools/windows/build.sh)
+#   tools/dev.sh web   install what is missing, build the web page and its zip into build-web/
+#                      (tools/web/build.sh), on Debian 13 or else in tools/debian13.sh's chroot
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -33,6 +36,12 @@ windows=${CELL_WINDOWS:-ON}
 windows_packages=()
 [ "$windows" = OFF ] || windows_packages=(tools/windows/debian-packages.txt)
 
+# The web page is built from Debian 13's Qt, so it is made and tested there (on Debian 12: in the
+# Debian 13 run below).
+web_packages=()
+[ "$(. /etc/os-release && echo "$VERSION_CODENAME")" != trixie ] ||
+    web_packages=(tools/web/debian-packages.txt)
+
 # build PRESET [TARGET]: the whole tree, or just the one target.
 build() {
     cmake --preset "$1" -DCELL_WINDOWS="$windows" >/dev/null
@@ -46,9 +55,11 @@ run)
     exec ./build/cell-structure
     ;;
 test)
-    install_missing "${windows_packages[@]}"
+    install_missing "${windows_packages[@]}" "${web_packages[@]}"
     build release
     ctest --preset release
+    # The page in the browser, against the desktop window: on Debian 13, whose Qt it is built from.
+    [ ${#web_packages[@]} -eq 0 ] || tests/web/run.sh
     # The same suite again under AddressSanitizer and UndefinedBehaviorSanitizer.
     build sanitize
     ctest --preset sanitize
@@ -63,8 +74,26 @@ windows)
     install_missing tools/windows/debian-packages.txt
     tools/windows/build.sh
     ;;
+web)
+    if [ "$(. /etc/os-release && echo "$VERSION_CODENAME")" = trixie ]; then
+        install_missing tools/web/debian-packages.txt
+        tools/web/build.sh >/dev/null
+    else
+        # The browser's Qt is built from Debian 13's Qt source, so the page is made there and
+        # its zip comes back on standard output; the first run makes the chroot if need be.
+        tools/debian13.sh run true
+        mkdir -p build-web
+        tools/debian13.sh run bash -c 'tools/dev.sh web >&2 && cat build-web/*-web.zip' \
+            >build-web/web.zip.part
+        rm -rf build-web/cell-structure-*-web
+        python3 -m zipfile -e build-web/web.zip.part build-web
+        folder=$(find build-web -maxdepth 1 -type d -name 'cell-structure-*-web')
+        mv build-web/web.zip.part "$folder.zip"
+        echo "Web page: $folder, $folder.zip"
+    fi
+    ;;
 *)
-    echo "usage: $0 run|test|windows" >&2
+    echo "usage: $0 run|test|windows|web" >&2
     exit 2
     ;;
 esac

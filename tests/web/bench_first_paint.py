@@ -1,0 +1,78 @@
+#!/usr/bin/env python3
+# SPDX-License-Identifier: MIT
+"""How long the page takes from navigation to the first painted window, in headless Chromium
+with a fresh profile each time (nothing cached), served from the loopback. A benchmark, not a
+test: it prints the times and checks nothing.
+
+    bench_first_paint.py WEB_FOLDER [RUNS]
+"""
+
+import functools
+import http.server
+import os
+import statistics
+import sys
+import tempfile
+import threading
+
+from selenium import webdriver
+from selenium.webdriver.chrome.service import Service
+
+folder = sys.argv[1]
+runs = int(sys.argv[2]) if len(sys.argv) > 2 else 5
+
+
+class Handler(http.server.SimpleHTTPRequestHandler):
+    def log_message(self, *args):
+        pass
+
+
+server = http.server.ThreadingHTTPServer(
+    ('127.0.0.1', 0), functools.partial(Handler, directory=folder))
+threading.Thread(target=server.serve_forever, daemon=True).start()
+url = f'http://127.0.0.1:{server.server_address[1]}/'
+
+# Polls each frame until the window's canvas holds a pixel that is not blank; resolves with
+# the time since navigation began.
+FIRST_PAINT = """
+const done = arguments[arguments.length - 1];
+const look = () => {
+    const host = document.querySelector('#qt-shadow-container');
+    const canvas = host?.shadowRoot?.querySelector('canvas');
+    if (canvas && canvas.width) {
+        const data = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data;
+        for (let i = 3; i < data.length; i += 4 * 97)
+            if (data[i]) { done([performance.now(), Number(document.body.dataset.loadedAfter)]); return; }
+    }
+    if (performance.now() > 30000) { done(null); return; }
+    requestAnimationFrame(look);
+};
+look();
+"""
+
+times = []
+for run in range(runs):
+    with tempfile.TemporaryDirectory() as profile:
+        options = webdriver.ChromeOptions()
+        options.binary_location = '/usr/bin/chromium'
+        for argument in ('--headless', '--disable-gpu', '--disable-quic', '--no-first-run',
+                         '--disable-background-networking', '--disable-component-update',
+                         '--disable-sync', f'--user-data-dir={profile}',
+                         '--window-size=900,800'):
+            options.add_argument(argument)
+        if os.geteuid() == 0:
+            options.add_argument('--no-sandbox')
+        driver = webdriver.Chrome(options=options, service=Service('/usr/bin/chromedriver'))
+        try:
+            driver.set_script_timeout(40)
+            driver.get(url)
+            painted = driver.execute_async_script(FIRST_PAINT)
+        finally:
+            driver.quit()
+    if painted is None:
+        sys.exit('the window was not painted within 30 s')
+    times.append(painted[0])
+    print(f'run {run + 1}: first painted window {painted[0]:.0f} ms after navigation '
+          f'(Qt started {painted[1]:.0f} ms after the download began)')
+server.shutdown()
+print(f'median {statistics.median(times):.0f} ms, from {min(times):.0f} to {max(times):.0f} ms')

@@ -1,0 +1,502 @@
+#!/usr/bin/env python3
+# SPDX-License-Identifier: MIT
+"""The web page in headless Chromium, beside the desktop window on the private X session.
+
+    test_page.py WEB_FOLDER DESKTOP_PROGRAM
+
+Serves WEB_FOLDER on the loopback, opens it in Chromium through chromedriver, starts
+DESKTOP_PROGRAM on the X display, and drives both through the same clicks and keys: each
+display in the page must be the desktop window's, caption for caption. Run it through
+tests/web/run.sh, which makes the X session.
+"""
+
+import base64
+import functools
+import http.server
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+import unittest
+
+from selenium import webdriver
+from selenium.webdriver.chrome.service import Service
+from selenium.webdriver.common.action_chains import ActionChains
+from selenium.webdriver.common.by import By
+from selenium.webdriver.common.keys import Keys
+
+TITLE = 'Строение клетки'
+CLIENT = (650, 565)  # the window's client area at start
+CELL = 8  # displays are compared by the mean difference over squares of this size
+
+# The page draws with Qt's own FreeType and libjpeg, the desktop with Debian's: the same code
+# at the same settings, and today the same pixels (the largest square mean is 0.0). A little
+# room is left for a future build of either that rounds differently; a focus frame on another
+# button moves its squares by 16 levels, a box or a caption in another face by 40 and more.
+SQUARE_TOLERANCE = 2
+# A caption's ink is whatever differs from the button's own fill by more than this (summed over
+# the channels); the antialiased rim of a glyph starts well above it.
+INK = 60
+# The raised edge of a button, then a band inside it that a caption never reaches.
+BEVEL, MARGIN = 2, 3
+
+folder, program = sys.argv[1], sys.argv[2]
+del sys.argv[1:3]
+
+
+def bounded_wait(what, probe, until=bool, seconds=10.0, interval=0.05):
+    """Returns the first value of probe() that `until` accepts; fails, saying what it saw,
+    after `seconds`."""
+    deadline = time.monotonic() + seconds
+    while True:
+        seen = probe()
+        if until(seen):
+            return seen
+        if time.monotonic() > deadline:
+            raise AssertionError(f'waited {seconds:g} s for {what}; last saw {seen!r}')
+        time.sleep(interval)
+
+
+def settled(what, capture, before=None):
+    """The display once two captures a moment apart agree and, given the display `before` the
+    last step, differ from it: the step has had its effect."""
+    def probe():
+        first = capture()
+        time.sleep(0.15)
+        second = capture()
+        if first.rgb != second.rgb:
+            return 'still changing', None
+        if before is not None and second.rgb == before.rgb:
+            return 'the display of before the step', None
+        return 'settled', second
+    return bounded_wait(f'{what} to change and settle', probe,
+                        until=lambda seen: seen[1] is not None, seconds=5)[1]
+
+
+class Image:
+    """RGB pixels, row by row."""
+
+    def __init__(self, width, height, rgb):
+        assert len(rgb) == width * height * 3, (width, height, len(rgb))
+        self.width, self.height, self.rgb = width, height, rgb
+
+    def crop(self, x, y, w, h):
+        rows = [self.rgb[((y + r) * self.width + x) * 3:((y + r) * self.width + x + w) * 3]
+                for r in range(h)]
+        return Image(w, h, b''.join(rows))
+
+    def worst_square(self, other):
+        """The largest mean difference per channel over CELL x CELL squares, and where."""
+        assert (self.width, self.height) == (other.width, other.height)
+        worst, where = 0.0, None
+        a, b = self.rgb, other.rgb
+        for top in range(0, self.height, CELL):
+            for left in range(0, self.width, CELL):
+                total = count = 0
+                for y in range(top, min(top + CELL, self.height)):
+                    start = (y * self.width + left) * 3
+                    end = (y * self.width + min(left + CELL, self.width)) * 3
+                    total += sum(abs(p - q) for p, q in zip(a[start:end], b[start:end]))
+                    count += end - start
+                mean = total / count
+                if mean > worst:
+                    worst, where = mean, (left, top)
+        return worst, where
+
+    def save_png(self, path):
+        subprocess.run(['convert', 'ppm:-', path], check=True,
+                       input=b'P6\n%d %d\n255\n' % (self.width, self.height) + self.rgb)
+
+
+def read_ppm(data):
+    """A binary PPM of 8-bit channels, as ImageMagick writes it (no comments)."""
+    fields, at = [], 0
+    while len(fields) < 4:  # magic, width, height, maximum
+        while data[at:at + 1].isspace():
+            at += 1
+        end = at
+        while not data[end:end + 1].isspace():
+            end += 1
+        fields.append(data[at:end])
+        at = end
+    magic, width, height, maximum = fields
+    assert (magic, maximum) == (b'P6', b'255'), fields
+    # One whitespace byte after the maximum, then the pixels, which may begin with any byte.
+    width, height = int(width), int(height)
+    return Image(width, height, data[at + 1:at + 1 + width * height * 3])
+
+
+def caption_overrun(image, rect):
+    """Caption ink in the bands just inside a button's raised edge at its left and right, where
+    a caption too wide for its button is cut; and whether the button shows any ink at all."""
+    x, y, w, h = rect
+    button = image.crop(x, y, w, h)
+    pixels = [button.rgb[i:i + 3] for i in range(0, len(button.rgb), 3)]
+    fill = max(set(pixels), key=pixels.count)
+    ink = [sum(abs(p - q) for p, q in zip(pixel, fill)) > INK for pixel in pixels]
+    columns = [*range(BEVEL, BEVEL + MARGIN), *range(w - BEVEL - MARGIN, w - BEVEL)]
+    rows = range(BEVEL, h - BEVEL)
+    overrun = [(bx, by) for by in rows for bx in columns if ink[by * w + bx]]
+    inked = any(ink[by * w + bx] for by in rows for bx in range(BEVEL + MARGIN,
+                                                                  w - BEVEL - MARGIN))
+    return overrun, inked
+
+
+class Desktop:
+    """The desktop program on the X display, driven with xdotool, captured with import."""
+
+    def __init__(self):
+        self.process = subprocess.Popen([program], env=dict(os.environ, QT_QPA_PLATFORM='xcb'),
+                                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        found = bounded_wait('the desktop window', lambda: self._xdotool(
+            'search', '--onlyvisible', '--pid', str(self.process.pid), '--name', f'^{TITLE}$',
+            check=False))
+        self.window = found.split()[0]
+        bounded_wait('the desktop window to be active', lambda: self._xdotool(
+            'getactivewindow', check=False) == self.window)
+
+    def _xdotool(self, *args, check=True):
+        done = subprocess.run(['xdotool', *args], capture_output=True, text=True, check=check)
+        return done.stdout.strip()
+
+    def capture(self):
+        shot = subprocess.run(['import', '-silent', '-window', self.window, '-depth', '8', 'ppm:-'],
+                              capture_output=True, check=True).stdout
+        return read_ppm(shot)
+
+    def settled(self, before=None):
+        return settled('the desktop window', self.capture, before)
+
+    def click(self, x, y):
+        self._xdotool('mousemove', '--window', self.window, str(x), str(y), 'click', '1')
+
+    def keys(self, *keys):
+        self._xdotool('key', '--window', self.window, *keys)
+
+    def close(self):
+        self.process.terminate()
+        self.process.wait(5)
+
+
+class Handler(http.server.SimpleHTTPRequestHandler):
+    missing = set()  # paths answered with 404, as a server without those files would
+
+    def do_GET(self):
+        if self.path.lstrip('/') in self.missing:
+            self.send_error(404)
+        else:
+            super().do_GET()
+
+    def end_headers(self):
+        # Each case fetches afresh: a file that went missing must not come from the cache.
+        self.send_header('Cache-Control', 'no-store')
+        super().end_headers()
+
+    def log_message(self, *args):
+        pass
+
+
+class Page:
+    """The page in headless Chromium."""
+
+    def __init__(self):
+        handler = functools.partial(Handler, directory=folder)
+        self.server = http.server.ThreadingHTTPServer(('127.0.0.1', 0), handler)
+        threading.Thread(target=self.server.serve_forever, daemon=True).start()
+        self.url = f'http://127.0.0.1:{self.server.server_address[1]}/'
+        self.profile = tempfile.mkdtemp()
+        options = webdriver.ChromeOptions()
+        options.binary_location = '/usr/bin/chromium'
+        # No network here: nothing of the browser's own may try to reach out.
+        for argument in ('--headless', '--disable-gpu', '--disable-quic', '--no-first-run',
+                         '--disable-background-networking', '--disable-component-update',
+                         '--disable-sync', f'--user-data-dir={self.profile}',
+                         '--window-size=900,800', '--force-device-scale-factor=1'):
+            options.add_argument(argument)
+        if os.geteuid() == 0:
+            options.add_argument('--no-sandbox')
+        self.driver = webdriver.Chrome(options=options, service=Service('/usr/bin/chromedriver'))
+        self.driver.set_script_timeout(10)
+
+    def open(self, url=None, without_webassembly=False):
+        script = None
+        if without_webassembly:
+            script = self.driver.execute_cdp_cmd('Page.addScriptToEvaluateOnNewDocument', {
+                'source': 'delete window.WebAssembly;'})['identifier']
+        try:
+            self.driver.get(url or self.url)
+        finally:
+            if script:
+                self.driver.execute_cdp_cmd('Page.removeScriptToEvaluateOnNewDocument',
+                                            {'identifier': script})
+        state = bounded_wait('the page to start the program or give up', lambda:
+                             self.driver.execute_script('return document.body.dataset.state'),
+                             seconds=30)
+        return state
+
+    def status(self):
+        return self.driver.execute_script("return document.getElementById('status').textContent")
+
+    def js(self, script, *args):
+        return self.driver.execute_script(
+            "const shadow = document.querySelector('#qt-shadow-container').shadowRoot;\n" +
+            script, *args)
+
+    def canvas(self):
+        return self.driver.find_element(By.ID, 'screen').find_element(
+            By.CSS_SELECTOR, '#qt-shadow-container').shadow_root.find_element(
+            By.CSS_SELECTOR, 'canvas')
+
+    def capture(self):
+        width, height, data = self.js("""
+            const canvas = shadow.querySelector('canvas');
+            const rgba = canvas.getContext('2d').getImageData(0, 0, canvas.width,
+                                                              canvas.height).data;
+            const rgb = new Uint8Array(rgba.length / 4 * 3);
+            for (let i = 0, j = 0; i < rgba.length; i += 4) {
+                rgb[j++] = rgba[i]; rgb[j++] = rgba[i + 1]; rgb[j++] = rgba[i + 2];
+            }
+            let text = '';
+            for (let i = 0; i < rgb.length; i += 0x8000)
+                text += String.fromCharCode.apply(null, rgb.subarray(i, i + 0x8000));
+            return [canvas.width, canvas.height, btoa(text)];""")
+        return Image(width, height, base64.b64decode(data))
+
+    def settled(self, before=None):
+        return settled('the page', self.capture, before)
+
+    def mirrored_buttons(self):
+        """Qt's mirror of the shown buttons for screen readers: name -> (x, y, w, h)."""
+        found = self.js("""
+            return [...shadow.querySelectorAll('.qt-window-a11y-container > button')]
+                .filter(b => b.ariaHidden !== 'true')
+                .map(b => [b.textContent, parseInt(b.style.left), parseInt(b.style.top),
+                           parseInt(b.style.width), parseInt(b.style.height)]);""")
+        return {name: tuple(rect) for name, *rect in found}
+
+    def accessibility_tree(self):
+        """What Chromium gives a screen reader: (role, name) of each node it does not ignore."""
+        nodes = self.driver.execute_cdp_cmd('Accessibility.getFullAXTree', {})['nodes']
+        return [(n['role'].get('value'), n.get('name', {}).get('value', ''))
+                for n in nodes if not n.get('ignored')]
+
+    def click(self, x, y):
+        canvas = self.canvas()
+        ActionChains(self.driver).move_to_element_with_offset(
+            canvas, x - CLIENT[0] // 2, y - CLIENT[1] // 2).click().perform()
+
+    def keys(self, *keys):
+        actions = ActionChains(self.driver)
+        for key in keys:
+            modifier, _, key = key.rpartition('+')
+            if modifier:
+                actions.key_down(KEYS[modifier]).send_keys(KEYS[key]).key_up(KEYS[modifier])
+            else:
+                actions.send_keys(KEYS[key])
+        actions.perform()
+
+    def close(self):
+        self.driver.quit()
+        self.server.shutdown()
+        shutil.rmtree(self.profile, ignore_errors=True)
+
+
+page = None
+
+
+def setUpModule():
+    global page
+    page = Page()
+
+
+def tearDownModule():
+    if page:
+        page.close()
+
+
+# xdotool's names for the keys that selenium sends.
+KEYS = {'Tab': Keys.TAB, 'space': Keys.SPACE, 'shift': Keys.SHIFT}
+
+
+class TestPage(unittest.TestCase):
+    """The page as a pupil meets it."""
+
+    def test_page_starts_the_window(self):
+        started = time.monotonic()
+        self.assertEqual(page.open(), 'running', page.status())
+        self.assertEqual(page.driver.title, TITLE)
+        icon = page.driver.execute_script(
+            "return fetch(document.querySelector('link[rel=icon]').href)"
+            ".then(r => r.ok && r.headers.get('Content-Type'))")
+        self.assertEqual(icon, 'image/vnd.microsoft.icon')
+        # Centred at its own size, and nothing of the page over it.
+        canvas = page.canvas()
+        self.assertEqual((canvas.size['width'], canvas.size['height']), CLIENT)
+        viewport = page.driver.execute_script('return [innerWidth, innerHeight]')
+        for start, size, room in ((canvas.location['x'], CLIENT[0], viewport[0]),
+                                  (canvas.location['y'], CLIENT[1], viewport[1])):
+            self.assertLessEqual(abs(2 * start + size - room), 2, (start, size, room))
+        centre = page.driver.execute_script(
+            'return document.elementFromPoint(innerWidth / 2, innerHeight / 2).closest("main").id')
+        self.assertEqual(centre, 'screen')
+        print(f'\npage started in {time.monotonic() - started:.1f} s '
+              f'(Qt up {page.driver.execute_script("return document.body.dataset.loadedAfter")} ms'
+              ' after the start of the download)', file=sys.stderr)
+
+    def test_narrow_page_scrolls(self):
+        page.driver.set_window_size(500, 450)
+        try:
+            self.assertEqual(page.open(), 'running', page.status())
+            scroll = page.driver.execute_script(
+                'return [document.documentElement.scrollWidth, document.documentElement.scrollHeight]')
+            self.assertGreaterEqual(scroll[0], CLIENT[0])
+            self.assertGreaterEqual(scroll[1], CLIENT[1])
+            self.assertEqual((page.canvas().size['width'], page.canvas().size['height']), CLIENT)
+        finally:
+            page.driver.set_window_size(900, 800)
+
+    def test_bad_conditions_say_so_in_russian(self):
+        cases = [
+            ('no WebAssembly', {'without_webassembly': True}, set(), 'WebAssembly'),
+            ('the program not downloaded', {}, {'cell-structure.wasm'},
+             'Не удалось загрузить программу: сервер ответил «404'),
+            ('its script not downloaded', {}, {'cell-structure.js'},
+             'Не удалось загрузить программу'),
+            ('a face not downloaded', {}, {'fonts/Z003-MediumItalic.otf'},
+             'Не удалось загрузить программу'),
+            ('opened as a file', {'url': 'file://' + os.path.join(folder, 'index.html')}, set(),
+             'веб-сервер'),
+        ]
+        for what, how, missing, said in cases:
+            with self.subTest(what):
+                Handler.missing = missing
+                try:
+                    state = page.open(**how)
+                finally:
+                    Handler.missing = set()
+                self.assertEqual(state, 'problem', f'{what}: {page.status()!r}')
+                self.assertIn(said, page.status())
+
+
+class TestDisplays(unittest.TestCase):
+    """The same clicks and keys, in the page and on the desktop, give the same displays."""
+
+    def setUp(self):
+        self.assertEqual(page.open(), 'running', page.status())
+        bounded_wait('the overview buttons in the screen-reader mirror', page.mirrored_buttons,
+                     until=lambda seen: len(seen) == 6)
+
+    def compare(self, desktop, what, before_page=None, before_desktop=None):
+        shown, expected = page.settled(before_page), desktop.settled(before_desktop)
+        worst, where = shown.worst_square(expected)
+        print(f'{what}: {worst:.1f} at {where}', file=sys.stderr)
+        if worst > SQUARE_TOLERANCE or os.environ.get('CELL_KEEP_DISPLAYS'):
+            stem = os.path.join(os.environ.get('CELL_KEEP_DISPLAYS', tempfile.gettempdir()),
+                                'web-' + what.replace(' ', '-'))
+            shown.save_png(stem + '-page.png')
+            expected.save_png(stem + '-desktop.png')
+        if worst > SQUARE_TOLERANCE:
+            self.fail(f'{what}: the page differs from the desktop window by {worst:.1f} levels '
+                      f'in the square at {where} (kept in {stem}-*.png)')
+        return shown, expected
+
+    def act(self, desktop, step):
+        kind, *what = step
+        if kind == 'click':
+            x, y = centre_of(page.mirrored_buttons(), what[0])
+            page.click(x, y)
+            desktop.click(x, y)
+        else:
+            page.keys(*what)
+            desktop.keys(*what)
+
+    def test_commands(self):
+        # Each step changes the display; the names come from Qt's mirror, so a click lands
+        # where the page says the button is.
+        steps = [
+            ('start', None),
+            ('names shown', ('click', 'Названия частей клетки: показать')),
+            ('nucleus box', ('click', 'Ядро')),
+            # The focus order runs Command2 ... Command10, Command1, Command11 ... Command16.
+            ('previous name by keys', ('keys', 'shift+Tab', 'space')),
+            ('names hidden', ('click', 'Названия частей клетки: спрятать')),
+            ('everything by keys', ('keys', 'Tab', 'Tab', 'Tab', 'Tab', 'space')),
+            ('back to the start', ('keys', 'shift+Tab', 'shift+Tab', 'shift+Tab', 'space')),
+        ]
+        desktop = Desktop()
+        self.addCleanup(desktop.close)
+        before = (None, None)
+        for what, step in steps:
+            with self.subTest(what):
+                if step:
+                    self.act(desktop, step)
+                before = self.compare(desktop, what, *before)
+
+    def test_captions_inside_their_buttons(self):
+        page.click(*centre_of(page.mirrored_buttons(), 'Названия частей клетки: показать'))
+        bounded_wait('the ten name buttons', page.mirrored_buttons,
+                     until=lambda seen: len(seen) == 16)
+        # Everything shown, and the focus frame, which is not a caption, on «Показать все»
+        # below the window's lower edge.
+        before = page.capture()
+        page.keys('Tab', 'Tab', 'Tab', 'Tab', 'Tab', 'space')
+        shown = page.settled(before)
+        buttons = page.mirrored_buttons()
+        on_screen = {name: rect for name, rect in buttons.items()
+                     if rect[1] + rect[3] <= CLIENT[1]}
+        self.assertEqual(len(on_screen), 12, sorted(on_screen))
+        for name, rect in sorted(on_screen.items()):
+            with self.subTest(name):
+                overrun, inked = caption_overrun(shown, rect)
+                self.assertTrue(inked, f'«{name}» has no caption')
+                if overrun:
+                    self.fail(f'«{name}» at {rect}: {len(overrun)} pixels of caption ink at its '
+                              f'left or right edge, the first at {overrun[0]}')
+
+
+def centre_of(buttons, name):
+    if name not in buttons:
+        raise AssertionError(f'no button «{name}» among {sorted(buttons)}')
+    x, y, w, h = buttons[name]
+    return x + w // 2, y + h // 2
+
+
+class TestAccessibility(unittest.TestCase):
+    """What a screen reader gets from the page: Qt's mirror of the widgets."""
+
+    def test_buttons_by_name_and_a_function_that_appears(self):
+        self.assertEqual(page.open(), 'running', page.status())
+        overview = ['Названия частей клетки: показать', 'Названия частей клетки: спрятать',
+                    'Начать с начала', 'Показать функции органэлл', 'Спрятать функции органэлл',
+                    'Показать все']
+        names = ['Ядро', 'Клеточная мембрана', 'Рибосомы', 'Митохондрии', 'Лизосомы',
+                 'Центриоль', 'Аппарат Гольджи', 'Эндомплазматический ретикулум',
+                 'Ядерная оболочка', 'Цитоплазма']
+        function = 'Истинный центр управления всей клеточной активностью'
+
+        def buttons():
+            return {name for role, name in page.accessibility_tree() if role == 'button'}
+        bounded_wait('the six buttons of the start in the accessibility tree',
+                     buttons, until=lambda seen: set(overview) <= seen)
+        self.assertEqual(buttons() & set(names), set(), 'name buttons before they are shown')
+        page.click(*centre_of(page.mirrored_buttons(), overview[0]))
+        bounded_wait('the ten name buttons in the accessibility tree',
+                     buttons, until=lambda seen: set(names) <= seen)
+        self.assertNotIn(function, str(page.accessibility_tree()))
+        page.click(*centre_of(page.mirrored_buttons(), 'Ядро'))
+        bounded_wait("the nucleus's function in the accessibility tree",
+                     page.accessibility_tree, until=lambda tree: function in str(tree))
+        # Read out as it appears, as the program announces it on the desktop.
+        bounded_wait('the function in the live region', lambda: page.driver.execute_script(
+            "return document.getElementById('spoken').textContent"),
+            until=lambda said: said == function)
+
+
+if __name__ == '__main__':
+    outcome = unittest.main(verbosity=2, exit=False).result
+    failed = len(outcome.failures) + len(outcome.errors)
+    print(f'web: {outcome.testsRun - failed} passed, {failed} failed')
+    sys.exit(1 if failed or not outcome.testsRun else 0)

@@ -1,0 +1,95 @@
+#!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
+# Builds Qt for WebAssembly from Debian's own qt6-base source, with Debian's emscripten and the
+# host's Qt tools, into ~/.cache/cell-structure/qt-wasm-<version>-<options hash>; prints that
+# folder. Does nothing but print it when it is there already. Run on Debian 13 (or in
+# tools/debian13.sh's chroot): its Qt is the one whose source is built.
+#   CELL_JOBS  parallel jobs (default: all cores)
+set -euo pipefail
+cd "$(dirname "$0")/../.."
+
+# The host tools (moc, rcc, uic) must be of the very version they build for.
+version=$(dpkg-query -W -f='${source:Version}' qt6-base-dev)
+emscripten=$(dpkg-query -W -f='${Version}' emscripten)
+
+# Static and single-threaded, so that any static web server serves the page (threads would
+# need cross-origin isolation headers). Core, Gui and Widgets; the wasm platform plugin and
+# the jpeg and ico image formats; every third-party library bundled.
+options=(
+    # Optimised for size: the whole of it is downloaded before the window shows.
+    -DCMAKE_BUILD_TYPE=MinSizeRel
+    -DQT_QMAKE_TARGET_MKSPEC=wasm-emscripten
+    -DBUILD_SHARED_LIBS=OFF
+    -DFEATURE_thread=OFF
+    -DQT_BUILD_EXAMPLES=OFF
+    -DQT_BUILD_TESTS=OFF
+    -DFEATURE_network=OFF
+    -DFEATURE_sql=OFF
+    -DFEATURE_xml=OFF
+    -DFEATURE_printsupport=OFF
+    -DFEATURE_concurrent=OFF
+    -DFEATURE_testlib=OFF
+    -DFEATURE_dbus=OFF
+    -DFEATURE_gif=OFF
+    -DFEATURE_jpeg=ON
+    -DFEATURE_ico=ON
+    -DFEATURE_accessibility=ON
+    -DFEATURE_system_zlib=OFF
+    -DFEATURE_system_pcre2=OFF
+    -DFEATURE_system_png=OFF
+    -DFEATURE_system_jpeg=OFF
+    -DFEATURE_system_freetype=OFF
+    -DFEATURE_system_harfbuzz=OFF
+)
+hash=$(printf '%s\n' "$emscripten" "${options[@]}" | sha256sum | cut -c1-12)
+cache=${XDG_CACHE_HOME:-$HOME/.cache}/cell-structure
+prefix=$cache/qt-wasm-${version//[^0-9A-Za-z.]/_}-$hash
+# Written last: a half-built Qt is never taken for the cache.
+stamp=$prefix/.complete
+if [ -f "$stamp" ]; then
+    echo "$prefix"
+    exit 0
+fi
+
+source tools/processes.sh
+
+# deb-src lines for the suites and mirrors of the machine's own apt sources, read now rather
+# than written here, in an apt configuration of this script's own.
+apt_options=(
+    -o "Dir::Etc::SourceList=$work/sources.list" -o Dir::Etc::SourceParts=/dev/null
+    -o "Dir::State::Lists=$work/lists" -o "Dir::Cache=$work/cache"
+    -o "APT::Sandbox::User=$(id -un)"
+)
+mkdir -p "$work/lists/partial" "$work/cache/archives/partial"
+while read -r uri release; do
+    echo "deb-src $uri $release main"
+done < <(apt-get indextargets --no-release-info --format '$(REPO_URI) $(RELEASE)' \
+    'Identifier: Packages' | sort -u) >"$work/sources.list"
+[ -s "$work/sources.list" ] || { echo "${0##*/}: no Debian mirror in the apt sources" >&2; exit 1; }
+
+echo "Fetching Debian's qt6-base $version source" >&2
+apt-get "${apt_options[@]}" update -qq >&2
+(cd "$work" && apt-get "${apt_options[@]}" source -qq "qt6-base=$version" >/dev/null)
+source=$(find "$work" -maxdepth 1 -type d -name 'qt6-base-*')
+
+echo "Building Qt $version for WebAssembly (emscripten $emscripten) into $prefix" >&2
+start=$SECONDS
+rm -rf "$prefix"
+mkdir -p "$prefix/emsdk"
+# Qt finds emscripten through an SDK folder named by EMSDK, whose .emscripten names the
+# emscripten root inside it; Debian's emscripten has no such folder, so the cache holds one
+# that leads to it. Qt's toolchain file reads EMSDK again whenever a program is built.
+printf "EMSCRIPTEN_ROOT = 'emscripten'\n" >"$prefix/emsdk/.emscripten"
+ln -s /usr/share/emscripten "$prefix/emsdk/emscripten"
+export EMSDK=$prefix/emsdk
+cmake -S "$source" -B "$work/build" -G Ninja \
+    -DQT_HOST_PATH=/usr -DQT_HOST_PATH_CMAKE_DIR="/usr/lib/$(dpkg-architecture -qDEB_HOST_MULTIARCH)/cmake" \
+    -DCMAKE_INSTALL_PREFIX="$prefix" "${options[@]}" >"$work/configure.log" 2>&1 ||
+    { tail -40 "$work/configure.log" >&2; exit 1; }
+configured=$SECONDS
+cmake --build "$work/build" --parallel "${CELL_JOBS:-$(nproc)}" >"$work/build.log" ||
+    { grep -B2 -A20 -m3 'FAILED\|error:' "$work/build.log" >&2; exit 1; }
+cmake --install "$work/build" >/dev/null
+touch "$stamp"
+echo "Qt for WebAssembly: configure $((configured - start)) s, build and install $((SECONDS - configured)) s" >&2
+echo "$prefix"
