@@ -49,6 +49,7 @@ cache=${CELL_STRUCTURE_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/cell-structure}
 root=$cache/debian13-$arch
 user=pupil # the chroot's own user: not root, and not the host's Orca user either
 
+. tools/debian-sources.sh
 # The mirror of the machine's own "debian" and "debian-security" archives, as apt knows them:
 # the suite and its updates from the first, the security updates from the second.
 mirrors() {
@@ -59,8 +60,7 @@ mirrors() {
         *-*) ;;
         *) main=${main:-$uri} ;;
         esac
-    done < <(apt-get indextargets --no-release-info --format '$(REPO_URI) $(RELEASE)' \
-        'Identifier: Packages' | sort -u)
+    done < <(debian_mirrors)
     [ -n "$main" ] || { echo "${0##*/}: no Debian mirror in the apt sources" >&2; exit 1; }
     echo "deb $main $suite main"
     echo "deb $main $suite-updates main"

@@ -48,24 +48,8 @@ fi
 
 source tools/processes.sh
 
-# deb-src lines for the suites and mirrors of the machine's own apt sources, read now rather
-# than written here, in an apt configuration of this script's own.
-apt_options=(
-    -o "Dir::Etc::SourceList=$work/sources.list" -o Dir::Etc::SourceParts=/dev/null
-    -o "Dir::State::Lists=$work/lists" -o "Dir::Cache=$work/cache"
-    -o "APT::Sandbox::User=$(id -un)"
-)
-mkdir -p "$work/lists/partial" "$work/cache/archives/partial"
-while read -r uri release; do
-    echo "deb-src $uri $release main"
-done < <(apt-get indextargets --no-release-info --format '$(REPO_URI) $(RELEASE)' \
-    'Identifier: Packages' | sort -u) >"$work/sources.list"
-[ -s "$work/sources.list" ] || { echo "${0##*/}: no Debian mirror in the apt sources" >&2; exit 1; }
-
-echo "Fetching Debian's qt6-base $version source" >&2
-apt-get "${apt_options[@]}" update -qq >&2
-(cd "$work" && apt-get "${apt_options[@]}" source -qq "qt6-base=$version" >/dev/null)
-source=$(find "$work" -maxdepth 1 -type d -name 'qt6-base-*')
+. tools/debian-sources.sh
+fetch_debian_source qt6-base "$version"
 
 echo "Building Qt $version for Windows into $prefix" >&2
 start=$SECONDS
