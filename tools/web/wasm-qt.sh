@@ -42,22 +42,14 @@ options=(
     -DFEATURE_system_harfbuzz=OFF
 )
 hash=$(printf '%s\n' "$emscripten" "${options[@]}" | sha256sum | cut -c1-12)
-cache=${CELL_STRUCTURE_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/cell-structure}
-prefix=$cache/qt-wasm-${version//[^0-9A-Za-z.]/_}-$hash
-# Written last: a half-built Qt is never taken for the cache.
-stamp=$prefix/.complete
-if [ -f "$stamp" ]; then
-    echo "$prefix"
-    exit 0
-fi
+. tools/qt-from-source.sh
+qt_cached wasm "$version" "$hash"
 
-source tools/processes.sh
-
+. tools/processes.sh
 . tools/debian-sources.sh
 fetch_debian_source qt6-base "$version"
 
 echo "Building Qt $version for WebAssembly (emscripten $emscripten) into $prefix" >&2
-start=$SECONDS
 rm -rf "$prefix"
 mkdir -p "$prefix/emsdk"
 # Qt finds emscripten through an SDK folder named by EMSDK, whose .emscripten names the
@@ -66,14 +58,4 @@ mkdir -p "$prefix/emsdk"
 printf "EMSCRIPTEN_ROOT = 'emscripten'\n" >"$prefix/emsdk/.emscripten"
 ln -s /usr/share/emscripten "$prefix/emsdk/emscripten"
 export EMSDK=$prefix/emsdk
-cmake -S "$source" -B "$work/build" -G Ninja \
-    -DQT_HOST_PATH=/usr -DQT_HOST_PATH_CMAKE_DIR="/usr/lib/$(dpkg-architecture -qDEB_HOST_MULTIARCH)/cmake" \
-    -DCMAKE_INSTALL_PREFIX="$prefix" "${options[@]}" >"$work/configure.log" 2>&1 ||
-    { tail -40 "$work/configure.log" >&2; exit 1; }
-configured=$SECONDS
-cmake --build "$work/build" --parallel "${CELL_JOBS:-$(nproc)}" >"$work/build.log" ||
-    { grep -B2 -A20 -m3 'FAILED\|error:' "$work/build.log" >&2; exit 1; }
-cmake --install "$work/build" >/dev/null
-touch "$stamp"
-echo "Qt for WebAssembly: configure $((configured - start)) s, build and install $((SECONDS - configured)) s" >&2
-echo "$prefix"
+build_qt WebAssembly "${options[@]}"

@@ -37,34 +37,16 @@ options=(
     -DFEATURE_system_harfbuzz=OFF
 )
 hash=$(cat <(printf '%s\n' "${options[@]}") tools/windows/mingw.cmake | sha256sum | cut -c1-12)
-cache=${CELL_STRUCTURE_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/cell-structure}
-prefix=$cache/qt-windows-${version//[^0-9A-Za-z.]/_}-$hash
-# Written last: a half-built Qt is never taken for the cache.
-stamp=$prefix/.complete
-if [ -f "$stamp" ]; then
-    echo "$prefix"
-    exit 0
-fi
+. tools/qt-from-source.sh
+qt_cached windows "$version" "$hash"
 
-source tools/processes.sh
-
+. tools/processes.sh
 . tools/debian-sources.sh
 fetch_debian_source qt6-base "$version"
 
 echo "Building Qt $version for Windows into $prefix" >&2
-start=$SECONDS
 rm -rf "$prefix"
 mkdir -p "$prefix"
 # Qt's own toolchain file loads this one, so it lives in the cache too, not in a checkout.
 cp tools/windows/mingw.cmake "$prefix/"
-cmake -S "$source" -B "$work/build" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$prefix/mingw.cmake" \
-    -DQT_HOST_PATH=/usr -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake \
-    -DCMAKE_INSTALL_PREFIX="$prefix" "${options[@]}" >"$work/configure.log" ||
-    { tail -40 "$work/configure.log" >&2; exit 1; }
-configured=$SECONDS
-cmake --build "$work/build" --parallel "${CELL_JOBS:-$(nproc)}" >"$work/build.log" ||
-    { grep -B2 -A20 -m3 'FAILED\|error:' "$work/build.log" >&2; exit 1; }
-cmake --install "$work/build" >/dev/null
-touch "$stamp"
-echo "Qt for Windows: configure $((configured - start)) s, build and install $((SECONDS - configured)) s" >&2
-echo "$prefix"
+build_qt Windows -DCMAKE_TOOLCHAIN_FILE="$prefix/mingw.cmake" "${options[@]}"
