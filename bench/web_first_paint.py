@@ -4,7 +4,7 @@
 with a fresh profile each time (nothing cached), served from the loopback. A benchmark, not a
 test: it prints the times and checks nothing.
 
-    bench_first_paint.py WEB_FOLDER [RUNS]
+    bench/web_first_paint.py WEB_FOLDER [RUNS]   (on Debian 13, with tools/web/debian-packages.txt)
 """
 
 import functools
