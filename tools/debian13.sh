@@ -27,7 +27,8 @@ case ${1:-} in
 test)
     [ $# -le 2 ] || usage
     [ $# -lt 2 ] || deb=$(realpath "$2")
-    command=(bash -c 'echo "Debian $(cat /etc/debian_version) in the chroot" &&
+    command=(bash -c 'echo "Debian $(cat /etc/debian_version) in the chroot, as $(id -un)," \
+            "umask $(umask), LANG=${LANG:-(none)}" &&
         CELL_WINDOWS=OFF tools/dev.sh test &&
         { [ ! -e ../package.deb ] || tools/check-installed.sh ../package.deb; }')
     ;;
@@ -105,7 +106,8 @@ git -C "$run/cell-structure" checkout --quiet --detach FETCH_HEAD
 chown -R "$(stat -c %u:%g "$home")" "$home/runs"
 
 # In a mount and PID namespace of its own: the mounts go, and every process started inside
-# is killed, when the run ends however it ends. A UTF-8 locale, as a desktop session has.
+# is killed, when the run ends however it ends. The user comes in as a newcomer does, from a
+# login shell: the system's umask for users (0002) and no locale set.
 unshare --mount --propagation private --pid --fork --kill-child -- bash -euo pipefail -c '
 root=$1 user=$2 checkout=$3
 shift 3
@@ -115,6 +117,5 @@ mount -t sysfs sysfs "$root/sys"
 mount -t tmpfs tmpfs "$root/tmp"
 mount -t tmpfs tmpfs "$root/run"
 cp /etc/resolv.conf "$root/etc/resolv.conf" 2>/dev/null || true
-exec chroot "$root" runuser --login -c "cd \"\$0\" && LANG=C.UTF-8 \"\$@\"" -- "$user" \
-    "$checkout" "$@"
+exec chroot "$root" su --login -c "cd \"\$0\" && \"\$@\"" -- "$user" "$checkout" "$@"
 ' debian13 "$root" "$user" "${run#"$root"}/cell-structure" "${command[@]}"

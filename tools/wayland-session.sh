@@ -7,8 +7,8 @@
 #   wayland-session.sh --config FILE -- COMMAND [ARGS...]
 #       runs COMMAND in the session (WAYLAND_DISPLAY and SWAYSOCK set) and exits with its status
 #
-# sway refuses to run as root: run as root, the script runs sway and COMMAND as the user nobody,
-# who must be able to read and run COMMAND and whatever it starts.
+# sway refuses to run as root: run as root, the script runs sway as the user nobody, and COMMAND
+# as root, wherever it is (a checkout in root's 0700 home included).
 # Needs the packages under "the program as a native Wayland client" in tools/debian-packages.txt.
 set -euo pipefail
 
@@ -42,30 +42,32 @@ cleared=("${desktop_variables[@]}" DISPLAY WAYLAND_SOCKET SWAYSOCK I3SOCK
     XKB_DEFAULT_RULES)
 unset "${cleared[@]}"
 
+# sway's runtime folder holds its sockets; the clients have one of their own, and name sway's
+# Wayland socket by its full path. As root, sway alone is nobody, with a scratch home (nobody's
+# does not exist) for its caches; root's clients reach nobody's sockets as root reaches any file.
 as_user=()
+mkdir -m 700 "$work/sway-runtime" "$work/config"
+cp "$config" "$work/sway.config"
 if [ "$(id -u)" -eq 0 ]; then
     as_user=(setpriv --reuid="$(id -u nobody)" --regid="$(id -g nobody)" --clear-groups --)
-    # nobody's home does not exist: font caches and the like go to a scratch one.
     mkdir -m 700 "$work/home"
-    export HOME=$work/home
-fi
-mkdir -m 700 "$work/runtime" "$work/config"
-cp "$config" "$work/sway.config"
-if [ ${#as_user[@]} -gt 0 ]; then
     chown -R nobody: "$work"
-    case $1 in
-    */*) "${as_user[@]}" test -x "$1" ||
-        { echo "wayland-session: the user nobody cannot run $1" >&2; exit 1; } ;;
-    esac
 fi
+mkdir -m 700 "$work/runtime"
 # sway, with this config home, reads no configuration but the caller's. The window title is
 # Cyrillic: the tools must read and write UTF-8.
-export XDG_RUNTIME_DIR=$work/runtime XDG_CONFIG_HOME=$work/config LC_ALL=C.UTF-8
+export XDG_CONFIG_HOME=$work/config LC_ALL=C.UTF-8
 export WLR_BACKENDS=headless WLR_LIBINPUT_NO_DEVICES=1 WLR_RENDERER=pixman
 
 # setpriv execs: the PID is sway's own, and names its IPC socket.
-"${as_user[@]}" sway --config "$work/sway.config" >"$work/sway.log" 2>&1 &
+if [ ${#as_user[@]} -gt 0 ]; then
+    XDG_RUNTIME_DIR=$work/sway-runtime HOME=$work/home "${as_user[@]}" \
+        sway --config "$work/sway.config" >"$work/sway.log" 2>&1 &
+else
+    XDG_RUNTIME_DIR=$work/sway-runtime sway --config "$work/sway.config" >"$work/sway.log" 2>&1 &
+fi
 sway=$!
+export XDG_RUNTIME_DIR=$work/runtime
 pids+=($sway)
 exec 3>&2 # wait_for silences what it waits on; a sway that ended must still be told
 sway_running() {
@@ -76,8 +78,8 @@ sway_running() {
 ipc_socket() {
     sway_running
     local socket
-    for socket in "$XDG_RUNTIME_DIR"/sway-ipc.*."$sway".sock; do
-        if [ -S "$socket" ] && SWAYSOCK=$socket "${as_user[@]}" swaymsg -t get_outputs; then
+    for socket in "$work"/sway-runtime/sway-ipc.*."$sway".sock; do
+        if [ -S "$socket" ] && SWAYSOCK=$socket swaymsg -t get_outputs; then
             SWAYSOCK=$socket
             return 0
         fi
@@ -85,19 +87,19 @@ ipc_socket() {
     return 1
 }
 wait_for ipc_socket
-# The one socket besides its lock file in the fresh runtime folder.
+# The one socket besides its lock file in sway's fresh runtime folder.
 WAYLAND_DISPLAY=
-for socket in "$XDG_RUNTIME_DIR"/wayland-*; do
-    if [ -S "$socket" ]; then WAYLAND_DISPLAY=${socket##*/}; fi
+for socket in "$work"/sway-runtime/wayland-*; do
+    if [ -S "$socket" ]; then WAYLAND_DISPLAY=$socket; fi
 done
 [ -n "$WAYLAND_DISPLAY" ] ||
-    { echo "wayland-session: sway made no Wayland socket in $XDG_RUNTIME_DIR" >&2; exit 1; }
+    { echo "wayland-session: sway made no Wayland socket in $work/sway-runtime" >&2; exit 1; }
 export SWAYSOCK WAYLAND_DISPLAY
 
 exec 3>&-
 
 set +e
-"${as_user[@]}" "$@"
+"$@"
 status=$?
 set -e
 exit "$status"

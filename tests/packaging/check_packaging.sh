@@ -6,6 +6,11 @@
 # Usage: check_packaging.sh BUILD_DIR SOURCE_DIR CMAKE CPACK APP_ID VERSION ICON_SIZES
 #   ICON_SIZES as a CMake list: "16;32;48"
 set -euo pipefail
+# The packages must come out the same whatever the builder's umask: packed here under the
+# loosest a user session has (Debian 13's 0002), folders must still be 0755. What the test
+# starts runs in a UTF-8 locale of its own choosing, not the caller's (or none).
+umask 0002
+export LC_ALL=C.UTF-8
 
 build=$(realpath "$1")
 source=$(realpath "$2")
@@ -71,11 +76,19 @@ check_binary() { # what, path
     fi
 }
 
+# Folders 0755, files 0644 or, for the program, 0755: nothing group-writable, nothing odd.
+check_modes() { # what; "MODE PATH" lines on stdin, never through a pipe (a subshell)
+    local odd
+    odd=$(grep -v -E '^(drwxr-xr-x|-rw-r--r--|-rwxr-xr-x) ' || true)
+    [ -z "$odd" ] || { fail "$1 entries with other modes:"; echo "$odd" >&2; }
+}
+
 # --- cmake --install -------------------------------------------------------------------------
 prefix=$work/prefix
 "$cmake" --install "$build" --prefix "$prefix" >"$work/install.log" ||
     { cat "$work/install.log" >&2; exit 1; }
 compare_file_list "installed" < <(cd "$prefix" && find . ! -type d | sed 's|^\./||')
+check_modes "installed" < <(find "$prefix" -mindepth 1 -printf '%M %P\n')
 check_binary "installed binary" "$prefix/bin/cell-structure"
 
 desktop=$prefix/share/applications/$app_id.desktop
@@ -154,6 +167,7 @@ compare_file_list "packaged" < <(dpkg-deb -c "$deb" | awk '$1 !~ /^d/ { print $6
 if dpkg-deb -c "$deb" | awk '{ print $6 }' | grep -v '^\./usr/' >&2; then
     fail "packaged files outside ./usr/ (above)"
 fi
+check_modes ".deb" < <(dpkg-deb -c "$deb" | awk '{ print $1, $6 }')
 dpkg-deb -x "$deb" "$work/unpacked"
 check_binary "packaged binary" "$work/unpacked/usr/bin/cell-structure"
 changelog_version=$(dpkg-parsechangelog -S Version \
@@ -188,6 +202,15 @@ fi
 rpm=$work/rpm/cell-structure-$version-1.$(uname -m).rpm
 pack RPM "$rpm"
 
+# rpm and rpmlint open an rpm database even to read a package file, for its keys; the machine's
+# is root's (and may not exist): theirs is an empty one of the test's own.
+rpm_config=$work/config
+mkdir -p "$rpm_config/rpm" "$work/rpmdb"
+echo "%_dbpath $work/rpmdb" >"$rpm_config/rpm/macros"
+cp "$rpm_config/rpm/macros" "$rpm_config/.rpmmacros"
+# rpm 4.18 reads ~/.rpmmacros, later ones $XDG_CONFIG_HOME/rpm/macros: both point there.
+rpm_env=(env HOME="$rpm_config" XDG_CONFIG_HOME="$rpm_config")
+rpm() { "${rpm_env[@]}" rpm "$@"; }
 tag() { LANGUAGE=${2:-C} rpm -qp --qf "%{$1}" "$rpm"; } # tag [language]: the default, or ru
 for pair in NAME=cell-structure VERSION=$version RELEASE=1 LICENSE=MIT \
     "GROUP=Amusements/Teaching/Other" "URL=$(field Homepage)" \
@@ -221,17 +244,18 @@ grep -qx /usr/share/doc/cell-structure <<<"$(rpm -qlp "$rpm")" ||
     fail "RPM does not own /usr/share/doc/cell-structure"
 mkdir "$work/rpm-unpacked"
 (cd "$work/rpm-unpacked" && rpm2cpio "$rpm" | cpio -id --quiet)
+check_modes "RPM" < <(rpm -qlvp "$rpm" | awk '{ print $1, $9 }')
 check_binary "RPM binary" "$work/rpm-unpacked/usr/bin/cell-structure"
 
 # rpmlint asks enchant for the translation's dictionary by the RPM's language, "ru", which
 # Debian's hunspell-ru names ru_RU: a configuration folder of the test's own gives it that name
 # too (and keeps out the user's own rpmlint configuration). Without a dictionary rpmlint warns.
-dictionaries=$work/config/enchant/hunspell
+dictionaries=$rpm_config/enchant/hunspell
 mkdir -p "$dictionaries"
 ln -s /usr/share/hunspell/ru_RU.aff "$dictionaries/ru.aff"
 ln -s /usr/share/hunspell/ru_RU.dic "$dictionaries/ru.dic"
 # Signing is the distributor's, with a key that never enters this repository.
-XDG_CONFIG_HOME=$work/config rpmlint -c "$source/tests/packaging/rpmlint.toml" "$rpm" \
+"${rpm_env[@]}" rpmlint -c "$source/tests/packaging/rpmlint.toml" "$rpm" \
     >"$work/rpmlint.log" 2>&1 || true
 if grep -E '^[^ ]+: [EW]: ' "$work/rpmlint.log" | grep -v ': E: no-signature$' >&2; then
     fail "rpmlint (above)"

@@ -66,15 +66,11 @@ QRect rectOf(const QJsonValue &value)
             r.value(QStringLiteral("width")).toInt(), r.value(QStringLiteral("height")).toInt()};
 }
 
-// Where a screenshot of a failed check goes: here, or, when this user may not write here (the
-// session runs the test as nobody), the temporary folder.
+// Where a screenshot of a failed check goes: the test's folder, as the X tests' do.
 QString shotFile()
 {
-    QString name =
-        QStringLiteral("wayland-%1.png").arg(QString::fromLatin1(QTest::currentTestFunction()));
-    const QFileInfo here(QDir::currentPath());
-    return QDir(here.isWritable() ? here.absoluteFilePath() : QDir::tempPath())
-        .absoluteFilePath(name);
+    return QDir::current().absoluteFilePath(
+        QStringLiteral("wayland-%1.png").arg(QString::fromLatin1(QTest::currentTestFunction())));
 }
 
 // One run of the program, from start to exit.

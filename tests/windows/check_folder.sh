@@ -51,10 +51,12 @@ PY
 )
 [ -z "$version_faults" ] || fault "$version_faults"
 
-for plugin in platforms/qwindows.dll imageformats/qjpeg.dll imageformats/qico.dll \
-    styles/qwindowsvistastyle.dll; do
+for plugin in platforms/qwindows.dll imageformats/qjpeg.dll imageformats/qico.dll; do
     [ -f "$folder/$plugin" ] || fault "no $plugin"
 done
+# The native look: Qt 6.4's vista style or, from Qt 6.7, the modern windows style.
+[ -f "$folder/styles/qwindowsvistastyle.dll" ] || [ -f "$folder/styles/qmodernwindowsstyle.dll" ] ||
+    fault "no windows style in styles/"
 
 declare -A have=()
 while read -r file; do have[${file,,}]=1; done < <(find "$folder" "$windows_dlls" -maxdepth 1 \
