@@ -210,7 +210,7 @@ echo "%_dbpath $work/rpmdb" >"$rpm_config/rpm/macros"
 cp "$rpm_config/rpm/macros" "$rpm_config/.rpmmacros"
 # rpm 4.18 reads ~/.rpmmacros, later ones $XDG_CONFIG_HOME/rpm/macros: both point there.
 rpm_env=(env HOME="$rpm_config" XDG_CONFIG_HOME="$rpm_config")
-rpm() { "${rpm_env[@]}" rpm "$@"; }
+rpm() { "${rpm_env[@]}" rpm "$@" 2>>"$work/rpm-errors.log"; } # the queries say nothing else
 tag() { LANGUAGE=${2:-C} rpm -qp --qf "%{$1}" "$rpm"; } # tag [language]: the default, or ru
 for pair in NAME=cell-structure VERSION=$version RELEASE=1 LICENSE=MIT \
     "GROUP=Amusements/Teaching/Other" "URL=$(field Homepage)" \
@@ -245,6 +245,10 @@ grep -qx /usr/share/doc/cell-structure <<<"$(rpm -qlp "$rpm")" ||
 mkdir "$work/rpm-unpacked"
 (cd "$work/rpm-unpacked" && rpm2cpio "$rpm" | cpio -id --quiet)
 check_modes "RPM" < <(rpm -qlvp "$rpm" | awk '{ print $1, $9 }')
+if [ -s "$work/rpm-errors.log" ]; then
+    fail "rpm, reading the package:"
+    cat "$work/rpm-errors.log" >&2
+fi
 check_binary "RPM binary" "$work/rpm-unpacked/usr/bin/cell-structure"
 
 # rpmlint asks enchant for the translation's dictionary by the RPM's language, "ru", which
@@ -257,7 +261,8 @@ ln -s /usr/share/hunspell/ru_RU.dic "$dictionaries/ru.dic"
 # Signing is the distributor's, with a key that never enters this repository.
 "${rpm_env[@]}" rpmlint -c "$source/tests/packaging/rpmlint.toml" "$rpm" \
     >"$work/rpmlint.log" 2>&1 || true
-if grep -E '^[^ ]+: [EW]: ' "$work/rpmlint.log" | grep -v ': E: no-signature$' >&2; then
+if grep -E -e '^[^ ]+: [EW]: ' -e '^(error|warning): ' "$work/rpmlint.log" |
+    grep -v ': E: no-signature$' >&2; then
     fail "rpmlint (above)"
 fi
 grep -q 'packages and 0 specfiles checked' "$work/rpmlint.log" ||
