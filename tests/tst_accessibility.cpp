@@ -284,34 +284,44 @@ void TestAccessibility::whatACommandTells_data()
     QTest::addColumn<QStringList>("before");
     QTest::addColumn<QStringList>("pressed");
     QTest::addColumn<QStringList>("told");
+    QTest::addColumn<QStringList>("changed"); // the name buttons whose boxes show or hide
 
     const QStringList names{"Command11"};
-    QTest::newRow("a name") << names << QStringList{"Command1"} << appears("Command1", true);
-    QTest::newRow("the same name again") << QStringList{"Command11", "Command1"}
-                                         << QStringList{"Command1"} << appears("Command1", true);
-    QTest::newRow("show the functions") << QStringList{"Command11", "Command10"}
-                                        << QStringList{"Command14"} << allAppear(true, "Command10");
+    const QStringList everyName(std::begin(NamesInTabOrder), std::end(NamesInTabOrder));
+    QStringList allButCommand10 = everyName;
+    allButCommand10.removeOne("Command10");
+    QTest::newRow("a name") << names << QStringList{"Command1"} << appears("Command1", true)
+                            << QStringList{"Command1"};
+    QTest::newRow("the same name again")
+        << QStringList{"Command11", "Command1"} << QStringList{"Command1"}
+        << appears("Command1", true) << QStringList{};
+    QTest::newRow("show the functions")
+        << QStringList{"Command11", "Command10"} << QStringList{"Command14"}
+        << allAppear(true, "Command10") << allButCommand10;
     QTest::newRow("show the functions, names hidden")
-        << QStringList{} << QStringList{"Command14"} << allAppear(false);
-    QTest::newRow("show all") << QStringList{} << QStringList{"Command16"} << allAppear(true);
+        << QStringList{} << QStringList{"Command14"} << allAppear(false) << everyName;
+    QTest::newRow("show all") << QStringList{} << QStringList{"Command16"} << allAppear(true)
+                              << everyName;
     QTest::newRow("show all again")
-        << QStringList{"Command16"} << QStringList{"Command16"} << QStringList{};
+        << QStringList{"Command16"} << QStringList{"Command16"} << QStringList{} << QStringList{};
     QTest::newRow("hide the functions")
-        << QStringList{"Command16"} << QStringList{"Command15"} << QStringList{};
+        << QStringList{"Command16"} << QStringList{"Command15"} << QStringList{} << everyName;
     QTest::newRow("hide the names")
-        << QStringList{"Command16"} << QStringList{"Command12"} << QStringList{};
+        << QStringList{"Command16"} << QStringList{"Command12"} << QStringList{} << QStringList{};
     QTest::newRow("start over") << QStringList{"Command16"} << QStringList{"Command13"}
-                                << QStringList{};
+                                << QStringList{} << everyName;
 }
 
-// What assistive tools hear of a command: each function that appears, in Tab order, once.
-// A change of the focused button's description is not among it where Qt would send the new
-// text along, which a screen reader says again.
+// What assistive tools hear of a command: each function that appears, in Tab order, once; and
+// of each name button whose box showed or hid, that its description changed, so that a screen
+// reader coming to it reads the new one. Not of the focused button where Qt would send the new
+// text along, which a screen reader says again over the announcement.
 void TestAccessibility::whatACommandTells()
 {
     QFETCH(QStringList, before);
     QFETCH(QStringList, pressed);
     QFETCH(QStringList, told);
+    QFETCH(QStringList, changed);
     press(before);
     g_told.clear();
     press(pressed);
@@ -319,9 +329,17 @@ void TestAccessibility::whatACommandTells()
     QStringList said = g_told;
     said.removeIf([](const QString &s) { return s.startsWith(u"description: "_s); });
     QCOMPARE(said, told);
+
+    QStringList described;
+    for (const QString &s : std::as_const(g_told))
+        if (s.startsWith(u"description: "_s))
+            described << s.mid(13);
+    QStringList expected = changed;
     if (SpeaksByAnnouncement)
-        for (const QString &focused : pressed)
-            QVERIFY2(!g_told.contains(u"description: "_s + focused), qPrintable(g_told.join('\n')));
+        expected.removeIf([this](const QString &name) { return child(name)->hasFocus(); });
+    described.sort();
+    expected.sort();
+    QCOMPARE(described, expected);
 }
 
 QTEST_MAIN(TestAccessibility)
