@@ -12,6 +12,14 @@
 
 namespace cell {
 
+void chooseFontEngine()
+{
+#ifdef Q_OS_WIN
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "windows:fontengine=freetype");
+#endif
+}
+
 void setApplicationIdentity()
 {
     QCoreApplication::setApplicationName(QStringLiteral("cell-structure"));
@@ -22,9 +30,10 @@ void setApplicationIdentity()
 
 void loadBundledFonts()
 {
-#ifdef Q_OS_WASM
-    // Debian's fontconfig hints glyphs lightly (vertically only); in the browser there is no
-    // fontconfig and Qt would not hint them at all, so the same captions would look bolder.
+#if defined(Q_OS_WASM) || defined(Q_OS_WIN)
+    // Debian's fontconfig hints glyphs lightly (vertically only); in the browser and on Windows
+    // there is no fontconfig, and Qt would hint them otherwise or not at all: the same captions
+    // would look bolder or narrower.
     QFont hinted = QGuiApplication::font();
     hinted.setHintingPreference(QFont::PreferVerticalHinting);
     QGuiApplication::setFont(hinted);

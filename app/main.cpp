@@ -7,6 +7,7 @@
 
 int main(int argc, char *argv[])
 {
+    cell::chooseFontEngine();
     QApplication app(argc, argv);
     cell::setApplicationIdentity();
     cell::loadBundledFonts();

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The captions as the pupil sees them: broken into the expected lines, and painted, each line
 // in its own band, centred, clear of the bevel. Runs at scale 1 and, from CTest, at scale 2.
+#include "application.h"
 #include "caption_button.h"
 #include "form1.h"
 #include "window_sizes.h"
@@ -34,6 +35,7 @@ private:
 void TestCaptions::initTestCase()
 {
     QTest::failOnWarning(QRegularExpression(QStringLiteral(".*")));
+    loadBundledFonts(); // and hinted as the program hints them, where it does
     m_form = std::make_unique<Form1>();
     m_form->resize(TallClientSize);
     m_form->show();

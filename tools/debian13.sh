@@ -5,7 +5,7 @@
 #   debian13.sh test [DEB]
 #       makes the chroot if it is missing, clones this checkout into it (uncommitted changes
 #       to tracked files included) and runs "tools/dev.sh test" there as a user of its own
-#       (the Windows build aside: the Debian 12 run makes it);
+#       (the Windows build included unless CELL_WINDOWS=OFF);
 #       with DEB, also installs that package there, opens its window and removes it again
 #   debian13.sh run COMMAND [ARGS...]
 #       the same, but runs COMMAND in the clone instead
@@ -29,8 +29,9 @@ test)
     [ $# -lt 2 ] || deb=$(realpath "$2")
     command=(bash -c 'echo "Debian $(cat /etc/debian_version) in the chroot, as $(id -un)," \
             "umask $(umask), LANG=${LANG:-(none)}" &&
-        CELL_WINDOWS=OFF tools/dev.sh test &&
-        { [ ! -e ../package.deb ] || tools/check-installed.sh ../package.deb; }')
+        CELL_WINDOWS=$0 tools/dev.sh test &&
+        { [ ! -e ../package.deb ] || tools/check-installed.sh ../package.deb; }' \
+        "${CELL_WINDOWS:-ON}")
     ;;
 run)
     [ $# -ge 2 ] || usage
@@ -41,7 +42,7 @@ run)
 esac
 
 if [ "$(id -u)" -ne 0 ]; then
-    exec sudo --preserve-env=CELL_STRUCTURE_CACHE,CELL_REVISION "$0" "$@"
+    exec sudo --preserve-env=CELL_STRUCTURE_CACHE,CELL_REVISION,CELL_WINDOWS "$0" "$@"
 fi
 
 suite=trixie

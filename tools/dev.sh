@@ -2,12 +2,13 @@
 # SPDX-License-Identifier: MIT
 # One entry point for a fresh Debian machine:
 #   tools/dev.sh run   install what is missing, build, start the program
-#   tools/dev.sh test  install what is missing, build, run every test (release, then sanitizers;
-#                      the Windows build under Wine unless CELL_WINDOWS=OFF), then all of that
-#                      again on Debian 13 (tools/debian13.sh), the Windows build aside and the
-#                      web page in headless Chromium added
+#   tools/dev.sh test  install what is missing, build, run every test (release, then sanitizers),
+#                      then all of that again on Debian 13 (tools/debian13.sh), with the
+#                      Windows build under Wine (unless CELL_WINDOWS=OFF) and the web page in
+#                      headless Chromium added; on Debian 13 itself, all of it there
 #   tools/dev.sh windows  install what is missing, cross-build the Windows program, its zip and
-#                         its installer into build-windows/ (tools/windows/build.sh)
+#                         its installer into build-windows/ (tools/windows/build.sh), on Debian
+#                         13 or else in tools/debian13.sh's chroot
 #   tools/dev.sh web   install what is missing, build the web page and its zip into build-web/
 #                      (tools/web/build.sh), on Debian 13 or else in tools/debian13.sh's chroot
 set -euo pipefail
@@ -31,20 +32,39 @@ install_missing() {
         --no-install-recommends "${missing[@]}"
 }
 
-# The Windows program is cross-built and tested under Wine unless CELL_WINDOWS=OFF.
-windows=${CELL_WINDOWS:-ON}
-windows_packages=()
-[ "$windows" = OFF ] || windows_packages=(tools/windows/debian-packages.txt)
+trixie=
+[ "$(. /etc/os-release && echo "$VERSION_CODENAME")" != trixie ] || trixie=1
 
-# The web page is built from Debian 13's Qt, so it is made and tested there (on Debian 12: in the
-# Debian 13 run below).
-web_packages=()
-[ "$(. /etc/os-release && echo "$VERSION_CODENAME")" != trixie ] ||
+# The Windows program and the web page are built from Debian 13's Qt, so they are made and
+# tested there (on Debian 12: in the Debian 13 run below); the Windows program unless
+# CELL_WINDOWS=OFF.
+windows=${CELL_WINDOWS:-ON}
+windows_packages=() web_packages=()
+if [ "$trixie" ]; then
+    [ "$windows" = OFF ] || windows_packages=(tools/windows/debian-packages.txt)
     web_packages=(tools/web/debian-packages.txt)
+fi
+host_windows=OFF
+[ ${#windows_packages[@]} -eq 0 ] || host_windows=ON
+
+# in_debian13 COMMAND FILES...: on Debian 12, runs "tools/dev.sh COMMAND" in the Debian 13
+# chroot and brings back the files it made that the globs FILES (under build-COMMAND/) name.
+in_debian13() {
+    local what=$1 out=build-$1
+    shift
+    # The first run makes the chroot if need be.
+    tools/debian13.sh run true
+    mkdir -p "$out"
+    # shellcheck disable=SC2206 # the globs are to be expanded there
+    tools/debian13.sh run bash -c 'tools/dev.sh "$0" >&2 && cd "build-$0" && shopt -s nullglob &&
+        files=($@) && tar -c "${files[@]}"' "$what" "$@" >"$out/$what.tar.part"
+    tar -C "$out" -xf "$out/$what.tar.part"
+    rm "$out/$what.tar.part"
+}
 
 # build PRESET [TARGET]: the whole tree, or just the one target.
 build() {
-    cmake --preset "$1" -DCELL_WINDOWS="$windows" >/dev/null
+    cmake --preset "$1" -DCELL_WINDOWS="$host_windows" >/dev/null
     cmake --build --preset "$1" -j "$(nproc)" ${2:+--target "$2"}
 }
 
@@ -59,37 +79,35 @@ test)
     build release
     ctest --preset release
     # The page in the browser, against the desktop window: on Debian 13, whose Qt it is built from.
-    [ ${#web_packages[@]} -eq 0 ] || tests/web/run.sh
+    [ ! "$trixie" ] || tests/web/run.sh
     # The same suite again under AddressSanitizer and UndefinedBehaviorSanitizer.
     build sanitize
     ctest --preset sanitize
     # Then on Debian 13 too, where this build's .deb is also installed and removed again.
     # In that chroot, or on Debian 13 itself, the suite above was already Debian 13's.
-    if [ "$(. /etc/os-release && echo "$VERSION_CODENAME")" != trixie ]; then
+    if [ ! "$trixie" ]; then
         cpack -G DEB --config build/CPackConfig.cmake -B build/packages >/dev/null
         tools/debian13.sh test build/packages/cell-structure_*_"$(dpkg --print-architecture)".deb
     fi
     ;;
 windows)
-    install_missing tools/windows/debian-packages.txt
-    tools/windows/build.sh
+    if [ "$trixie" ]; then
+        install_missing tools/windows/debian-packages.txt
+        tools/windows/build.sh
+    else
+        rm -rf build-windows/cell-structure-*
+        in_debian13 windows 'cell-structure-*'
+        echo "Windows program:" build-windows/cell-structure-*
+    fi
     ;;
 web)
-    if [ "$(. /etc/os-release && echo "$VERSION_CODENAME")" = trixie ]; then
+    if [ "$trixie" ]; then
         install_missing tools/web/debian-packages.txt
         tools/web/build.sh >/dev/null
     else
-        # The browser's Qt is built from Debian 13's Qt source, so the page is made there and
-        # its zip comes back on standard output; the first run makes the chroot if need be.
-        tools/debian13.sh run true
-        mkdir -p build-web
-        tools/debian13.sh run bash -c 'tools/dev.sh web >&2 && cat build-web/*-web.zip' \
-            >build-web/web.zip.part
-        rm -rf build-web/cell-structure-*-web
-        python3 -m zipfile -e build-web/web.zip.part build-web
-        folder=$(find build-web -maxdepth 1 -type d -name 'cell-structure-*-web')
-        mv build-web/web.zip.part "$folder.zip"
-        echo "Web page: $folder, $folder.zip"
+        rm -rf build-web/cell-structure-*-web*
+        in_debian13 web 'cell-structure-*-web*'
+        echo "Web page:" build-web/cell-structure-*-web*
     fi
     ;;
 *)

@@ -114,9 +114,9 @@ void Program::start(const QProcessEnvironment &extraEnvironment)
     m_process.reset(new QProcess);
     m_process->setProcessEnvironment(env);
     m_process->setProcessChannelMode(QProcess::MergedChannels);
-    m_process->start(QStringLiteral(CELL_PROGRAM), {});
+    m_process->start(m_path, {});
     if (!m_process->waitForStarted(WaitMs))
-        return E2E_FAIL(QStringLiteral("cannot start ") + QStringLiteral(CELL_PROGRAM));
+        return E2E_FAIL(QStringLiteral("cannot start ") + m_path);
 
     // The window is known by its title, and must be this process's own.
     const QString wantedPid = QString::number(m_process->processId());

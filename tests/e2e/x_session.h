@@ -48,7 +48,10 @@ private:
 class Program
 {
 public:
-    explicit Program(const XSession &x) : m_x(x) {}
+    // `path`: the program built with the test, unless another is named.
+    explicit Program(const XSession &x, const QString &path = QStringLiteral(CELL_PROGRAM))
+        : m_x(x), m_path(path)
+    {}
 
     // Starts the program with `extraEnvironment` added and waits for its window to be mapped.
     void start(const QProcessEnvironment &extraEnvironment = {});
@@ -80,6 +83,7 @@ public:
 
 private:
     const XSession &m_x;
+    QString m_path;
     Child m_process;
     QString m_window;
 };

@@ -54,9 +54,8 @@ PY
 for plugin in platforms/qwindows.dll imageformats/qjpeg.dll imageformats/qico.dll; do
     [ -f "$folder/$plugin" ] || fault "no $plugin"
 done
-# The native look: Qt 6.4's vista style or, from Qt 6.7, the modern windows style.
-[ -f "$folder/styles/qwindowsvistastyle.dll" ] || [ -f "$folder/styles/qmodernwindowsstyle.dll" ] ||
-    fault "no windows style in styles/"
+# The native look: Qt 6.8's modern windows style.
+[ -f "$folder/styles/qmodernwindowsstyle.dll" ] || fault "no windows style in styles/"
 
 declare -A have=()
 while read -r file; do have[${file,,}]=1; done < <(find "$folder" "$windows_dlls" -maxdepth 1 \

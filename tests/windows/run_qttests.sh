@@ -2,8 +2,8 @@
 # SPDX-License-Identifier: MIT
 # The project's QtTest programs, cross-built for Windows (tools/windows/build.sh --tests), run
 # under Wine on the windows platform in a fresh prefix that sees none of the host's fonts: there
-# the program's two faces are installed as Windows fonts, so the captions are measured with
-# Windows' own font rendering. Runs in an X session (tools/x-session.sh).
+# the program's two faces are installed as Windows fonts, and drawn with Qt's FreeType engine as
+# the program draws them. Runs in an X session (tools/x-session.sh).
 #   run_qttests.sh BUILD_DIR    runs every tst_*.exe there
 set -euo pipefail
 [ $# -eq 1 ] || { echo "usage: $0 BUILD_DIR" >&2; exit 2; }
@@ -19,7 +19,8 @@ windows_path() { echo "Z:${1//\//\\}"; }
 export WINEPREFIX=$work/prefix WINEDEBUG=-all WINEDLLOVERRIDES=mscoree,mshtml= \
     FONTCONFIG_FILE=$here/no-host-fonts.conf \
     WINEPATH="$(windows_path "$qt/bin");$(windows_path "$(echo /usr/lib/gcc/x86_64-w64-mingw32/*-posix)");$(windows_path /usr/x86_64-w64-mingw32/lib)" \
-    WINEQT_PLUGIN_PATH="$(windows_path "$qt/plugins")"
+    WINEQT_PLUGIN_PATH="$(windows_path "$qt/plugins")" \
+    WINEQT_QPA_PLATFORM=windows:fontengine=freetype # as the program chooses it in main()
 trap '"$wineserver" -k 2>/dev/null || true; cleanup' EXIT
 fail() { echo "${0##*/}: $*" >&2; exit 1; }
 

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
 // The Windows program from build-windows/ under Wine on a private X server, in a fresh Wine
 // prefix that sees none of the host's fonts, as on a school PC with only Windows' own: the
-// window, the start display, keys through every command, and each caption inside its button.
+// window, the start display, keys through every command, each caption inside its button, and
+// each display the same as the Linux program's, pixel for pixel within a few levels.
 
 #include "probes.h"
 #include "window_sizes.h"
@@ -33,6 +34,10 @@ private slots:
 private:
     QProcessEnvironment wineEnvironment() const;
     void close(Program &program);
+    // Keys through every command from the start, and the display after each step; names
+    // each display in `whats`.
+    void walk(Program &program, const QProcessEnvironment &env, QList<QImage> *shots,
+              QStringList *whats);
 
     XSession m_x;
     QTemporaryDir m_prefix;
@@ -118,27 +123,76 @@ void TestWine::startDisplay()
     E2E_DO(close(program));
 }
 
-void TestWine::keysThroughTheCommands()
+namespace {
+
+// Displays are compared by the mean difference per channel over squares of this size: a glyph
+// drawn a pixel wider or a line a pixel off shows, antialiasing's last level does not.
+constexpr int Square = 8;
+constexpr double SquareTolerance = 2;
+
+// The largest mean difference per channel over Square x Square squares, and where.
+std::pair<double, QPoint> worstSquare(const QImage &a, const QImage &b)
 {
-    Program program(m_x);
-    E2E_DO(program.start(wineEnvironment()));
+    const QImage x = a.convertToFormat(QImage::Format_RGB888);
+    const QImage y = b.convertToFormat(QImage::Format_RGB888);
+    std::pair<double, QPoint> worst{0, {}};
+    for (int top = 0; top < x.height(); top += Square)
+        for (int left = 0; left < x.width(); left += Square) {
+            long total = 0, count = 0;
+            for (int row = top; row < std::min(top + Square, x.height()); ++row) {
+                const uchar *p = x.constScanLine(row) + left * 3;
+                const uchar *q = y.constScanLine(row) + left * 3;
+                for (int i = 0; i < (std::min(left + Square, x.width()) - left) * 3; ++i)
+                    total += std::abs(p[i] - q[i]);
+                count += (std::min(left + Square, x.width()) - left) * 3;
+            }
+            const double mean = double(total) / double(count);
+            if (mean > worst.first)
+                worst = {mean, {left, top}};
+        }
+    return worst;
+}
+
+// The client area once two captures a moment apart agree: the display a step ends in, not a
+// frame on the way there.
+QImage settled(const Program &program, QImage shot)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < WaitMs) {
+        QThread::msleep(150);
+        QString why;
+        const QImage again = program.capture(&why);
+        if (again.isNull())
+            continue;
+        if (again == shot)
+            break;
+        shot = again;
+    }
+    return shot;
+}
+
+} // namespace
+
+void TestWine::walk(Program &program, const QProcessEnvironment &env, QList<QImage> *shots,
+                    QStringList *whats)
+{
+    const auto shown = [&](const QString &what, const View &expected) {
+        QImage shot;
+        E2E_DO(shot = program.waitForDisplay(what, expected));
+        *shots << settled(program, shot);
+        *whats << what;
+    };
+    E2E_DO(program.start(env));
     QTRY_COMPARE_WITH_TIMEOUT(program.activeWindow(), program.window(), WaitMs);
+    E2E_DO(shown(QStringLiteral("at start"), View::start()));
 
     // At start the focus is on Command11; Command16 lies below the edge, five Tabs on.
     E2E_DO(program.key(QStringLiteral("space")));
-    E2E_DO(program.waitForDisplay(QStringLiteral("Space at start"), View::start().withNames(true)));
+    E2E_DO(shown(QStringLiteral("Space at start"), View::start().withNames(true)));
     E2E_DO(program.key(QStringLiteral("Tab Tab Tab Tab Tab space")));
     E2E_DO(program.resizeClient(cell::TallClientSize));
-    QImage all;
-    E2E_DO(all = program.waitForDisplay(QStringLiteral("everything, tall"), View::everything()));
-    // Windows' font rendering, with the faces the program brings: no caption past its button.
-    const QStringList over = captionsOverTheirSides(all, 1);
-    if (!over.isEmpty()) {
-        all.save(QDir::current().absoluteFilePath(QStringLiteral("wine-captions.png")));
-        QFAIL(qPrintable(QStringLiteral("captions over their buttons' sides: ") +
-                         over.join(QStringLiteral(", ")) +
-                         QStringLiteral(" (screenshot: wine-captions.png)")));
-    }
+    E2E_DO(shown(QStringLiteral("everything, tall"), View::everything()));
 
     // From Command16 round the focus ring, pressing each of the seven commands once.
     const View names = View::start().withNames(true);
@@ -155,10 +209,52 @@ void TestWine::keysThroughTheCommands()
     };
     for (const auto &[tabs, expected] : steps) {
         E2E_DO(program.key(QString::fromLatin1(tabs) + QStringLiteral(" space")));
-        E2E_DO(program.waitForDisplay(QStringLiteral("%1 then Space").arg(tabs), expected));
+        E2E_DO(shown(QStringLiteral("%1 then Space").arg(QLatin1StringView(tabs)), expected));
+    }
+    E2E_DO(close(program));
+}
+
+void TestWine::keysThroughTheCommands()
+{
+    QStringList whats;
+    Program wine(m_x);
+    QList<QImage> onWindows;
+    E2E_DO(walk(wine, wineEnvironment(), &onWindows, &whats));
+
+    // Windows' font rendering, with the faces the program brings: no caption past its button.
+    const QImage &all = onWindows[whats.indexOf(QStringLiteral("everything, tall"))];
+    const QStringList over = captionsOverTheirSides(all, 1);
+    if (!over.isEmpty()) {
+        all.save(QDir::current().absoluteFilePath(QStringLiteral("wine-captions.png")));
+        QFAIL(qPrintable(QStringLiteral("captions over their buttons' sides: ") +
+                         over.join(QStringLiteral(", ")) +
+                         QStringLiteral(" (screenshot: wine-captions.png)")));
     }
 
-    E2E_DO(close(program));
+    // The same road with the Linux program: the same pixels, give or take antialiasing.
+    Program native(m_x, QStringLiteral(CELL_LINUX_PROGRAM));
+    QStringList linuxWhats;
+    QList<QImage> onLinux;
+    E2E_DO(walk(native, {}, &onLinux, &linuxWhats));
+    for (qsizetype i = 0; i < onWindows.size(); ++i) {
+        QCOMPARE(onWindows[i].size(), onLinux[i].size());
+        const auto [worst, where] = worstSquare(onWindows[i], onLinux[i]);
+        qInfo("%s: %.1f at (%d, %d)", qPrintable(whats[i]), worst, where.x(), where.y());
+        if (worst > SquareTolerance) {
+            const QString stem = QDir::current().absoluteFilePath(
+                QStringLiteral("wine-%1").arg(i, 2, 10, QLatin1Char('0')));
+            onWindows[i].save(stem + QStringLiteral("-windows.png"));
+            onLinux[i].save(stem + QStringLiteral("-linux.png"));
+            QFAIL(qPrintable(QStringLiteral("%1: the Windows window differs from the Linux one "
+                                            "by %2 levels in the square at (%3, %4) (kept in "
+                                            "%5-*.png)")
+                                 .arg(whats[i])
+                                 .arg(worst, 0, 'f', 1)
+                                 .arg(where.x())
+                                 .arg(where.y())
+                                 .arg(stem)));
+        }
+    }
 }
 
 QTEST_GUILESS_MAIN(TestWine)

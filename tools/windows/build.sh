@@ -44,8 +44,8 @@ mkdir -p "$folder"/{platforms,imageformats,styles,fonts,licences}
 x86_64-w64-mingw32-strip -o "$folder/cell-structure.exe" "$out/build/cell-structure.exe"
 cp "$qt/plugins/platforms/qwindows.dll" "$folder/platforms/"
 cp "$qt/plugins/imageformats/"{qjpeg,qico}.dll "$folder/imageformats/"
-# The native look: Qt 6.4's vista style, Qt 6.7 and later's modern windows style.
-cp "$qt/plugins/styles/"*.dll "$folder/styles/"
+# Qt 6.8's native look; the buttons take Qt's built-in Windows style whatever the platform.
+cp "$qt/plugins/styles/qmodernwindowsstyle.dll" "$folder/styles/"
 
 # Every DLL that a file in the folder imports and that Qt or MinGW has (Qt's own, the posix
 # thread model's runtime), until nothing more is missing; the rest come with Windows.
@@ -78,7 +78,7 @@ cp /usr/share/doc/fonts-dejavu-extra/copyright "$folder/fonts/DejaVu-LICENSE.txt
 cp /usr/share/doc/fonts-urw-base35/copyright "$folder/fonts/Z003-LICENSE.txt"
 cp LICENSE "$folder/LICENSE.txt"
 # Qt's licence as Debian states it for the source built: that of the package of the host's
-# QtCore, libqt6core6 on Debian 12, libqt6core6t64 on Debian 13.
+# QtCore (libqt6core6t64 on Debian 13).
 qt_core=$(dpkg -S "/usr/lib/$(dpkg-architecture -qDEB_HOST_MULTIARCH)/libQt6Core.so.6")
 cp "/usr/share/doc/${qt_core%%:*}/copyright" "$folder/licences/Qt.txt"
 cp /usr/share/doc/gcc-mingw-w64-base/copyright "$folder/licences/GCC-runtime.txt"

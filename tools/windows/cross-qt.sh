@@ -9,8 +9,15 @@ cd "$(dirname "$0")/../.."
 
 # The host tools (moc, rcc, uic) must be of the very version they build for.
 version=$(dpkg-query -W -f='${source:Version}' qt6-base-dev)
+# From Qt 6.8 the windows plugin hands the program's announcements to UI Automation, which
+# Windows' screen readers speak: the Windows program is built from Debian 13's Qt.
+dpkg --compare-versions "$version" ge 6.8 || {
+    echo "${0##*/}: Qt $version is older than 6.8: build the Windows program on Debian 13" \
+        "(tools/dev.sh windows does, in tools/debian13.sh's chroot)" >&2
+    exit 1
+}
 
-# Core, Gui, Widgets and Test; the windows platform plugin, the vista style, jpeg and ico;
+# Core, Gui, Widgets and Test; the windows platform plugin, the modern windows style, jpeg and ico;
 # every third-party library bundled, so the folder needs nothing but Windows.
 options=(
     -DCMAKE_BUILD_TYPE=Release
@@ -27,6 +34,8 @@ options=(
     -DFEATURE_printsupport=OFF
     -DFEATURE_concurrent=OFF
     -DFEATURE_testlib=ON
+    # The FreeType font engine beside the native one: the program draws its texts with it.
+    -DFEATURE_freetype=ON
     # Debian's +dfsg tarball has no src/3rdparty/wintab.
     -DFEATURE_tabletevent=OFF
     -DFEATURE_system_zlib=OFF
