@@ -14,6 +14,13 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
+# Without a UTF-8 locale (none set, as on a minimal system) CPack's archiver cannot name a file
+# under a folder with Cyrillic letters, and Qt warns of the C locale: then C.UTF-8.
+case ${LC_ALL:-${LC_CTYPE:-${LANG:-}}} in
+*.UTF-8 | *.utf8) ;;
+*) export LC_ALL=C.UTF-8 ;;
+esac
+
 # install_missing [LIST...]: the packages of tools/debian-packages.txt and of the lists given.
 install_missing() {
     local wanted=() missing=()
