@@ -97,9 +97,7 @@ Form1::Form1(QWidget *parent) : QWidget(parent), m_state(*this, *this)
     setWindowTitle(toQString(Form1Title));
     setWindowIcon(QIcon(QStringLiteral(":/assets/cell-structure.ico")));
     setFont(windowFont());
-    QPalette windowPalette = palette();
-    windowPalette.setColor(QPalette::Window, toQColor(Form1Colour));
-    setPalette(windowPalette);
+    applyWindowLook(this, Form1Colour);
     setAutoFillBackground(true);
     resize(toQRect(Form1ClientAtStart).size());
 

@@ -7,7 +7,9 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QStringList>
+
 #include <qdrawutil.h>
+#include <utility>
 
 namespace cell {
 
@@ -60,6 +62,22 @@ QFont buttonFont()
     font.setWeight(QFont::Bold);
     font.setItalic(true);
     return font;
+}
+
+void applyWindowLook(QWidget *window, std::uint32_t colour)
+{
+    QPalette palette = window->palette();
+    palette.setColor(QPalette::Window, toQColor(colour));
+    // Qt's own light palette, which Debian and the browser draw with; Windows' theme colours
+    // would shade the bevels some levels apart, and a dark scheme would turn the texts light.
+    const std::pair<QPalette::ColorRole, QRgb> shades[] = {
+        {QPalette::Light, 0xffffff}, {QPalette::Midlight, 0xcacaca}, {QPalette::Mid, 0xb8b8b8},
+        {QPalette::Dark, 0x9f9f9f},  {QPalette::Shadow, 0x767676},   {QPalette::WindowText, 0},
+        {QPalette::ButtonText, 0},
+    };
+    for (const auto &[role, rgb] : shades)
+        palette.setColor(role, QColor::fromRgb(rgb));
+    window->setPalette(palette);
 }
 
 void applyButtonLook(QPushButton *button, std::uint32_t colour, QStyle *style)

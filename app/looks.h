@@ -21,6 +21,9 @@ QFont buttonFont();
 
 // Coloured push button: `style` must fill the face with the palette's exact button colour.
 void applyButtonLook(QPushButton *button, std::uint32_t colour, QStyle *style);
+// The window's background colour, and the shades of every bevel and border and the colour of
+// every text in it, the same on every platform and under any desktop colour scheme.
+void applyWindowLook(QWidget *window, std::uint32_t colour);
 void applyDescriptionBoxLook(QLabel *box, std::uint32_t colour);
 
 // The picture frame's border: the thin sunken edge that QFrame draws round each description box.

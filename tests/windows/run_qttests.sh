@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
 # The project's QtTest programs, cross-built for Windows (tools/windows/build.sh --tests), run
-# under Wine on the windows platform in a fresh prefix that sees none of the host's fonts: there
-# the program's two faces are installed as Windows fonts, and drawn with Qt's FreeType engine as
-# the program draws them. Runs in an X session (tools/x-session.sh).
+# under Wine on the windows platform in a fresh prefix that sees none of the host's fonts: the
+# program's two faces lie beside them, as in the program's folder, and are drawn with Qt's
+# FreeType engine as the program draws them. Runs in an X session (tools/x-session.sh).
 #   run_qttests.sh BUILD_DIR    runs every tst_*.exe there
 set -euo pipefail
 [ $# -eq 1 ] || { echo "usage: $0 BUILD_DIR" >&2; exit 2; }
@@ -26,11 +26,15 @@ fail() { echo "${0##*/}: $*" >&2; exit 1; }
 
 timeout 120 "$wine" wineboot --init >/dev/null 2>&1 || fail "wineboot did not make a prefix"
 timeout 30 "$wineserver" -w
-cp /usr/share/fonts/truetype/dejavu/DejaVuSansCondensed.ttf \
-    /usr/share/fonts/opentype/urw-base35/Z003-MediumItalic.otf "$WINEPREFIX/drive_c/windows/Fonts/"
 
 mapfile -t tests < <(find "$build" -name 'tst_*.exe' | LC_ALL=C sort)
 [ ${#tests[@]} -gt 0 ] || fail "no tst_*.exe in $build"
+# The two faces beside the tests, where the program has them and loads them from.
+for dir in $(dirname "${tests[@]}" | sort -u); do
+    mkdir -p "$dir/fonts"
+    cp /usr/share/fonts/truetype/dejavu/DejaVuSansCondensed.ttf \
+        /usr/share/fonts/opentype/urw-base35/Z003-MediumItalic.otf "$dir/fonts/"
+done
 failed=()
 for exe in "${tests[@]}"; do
     name=$(basename "$exe" .exe)

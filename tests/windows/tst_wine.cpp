@@ -236,25 +236,27 @@ void TestWine::keysThroughTheCommands()
     QStringList linuxWhats;
     QList<QImage> onLinux;
     E2E_DO(walk(native, {}, &onLinux, &linuxWhats));
+    QStringList differing;
     for (qsizetype i = 0; i < onWindows.size(); ++i) {
         QCOMPARE(onWindows[i].size(), onLinux[i].size());
         const auto [worst, where] = worstSquare(onWindows[i], onLinux[i]);
         qInfo("%s: %.1f at (%d, %d)", qPrintable(whats[i]), worst, where.x(), where.y());
-        if (worst > SquareTolerance) {
-            const QString stem = QDir::current().absoluteFilePath(
-                QStringLiteral("wine-%1").arg(i, 2, 10, QLatin1Char('0')));
-            onWindows[i].save(stem + QStringLiteral("-windows.png"));
-            onLinux[i].save(stem + QStringLiteral("-linux.png"));
-            QFAIL(qPrintable(QStringLiteral("%1: the Windows window differs from the Linux one "
-                                            "by %2 levels in the square at (%3, %4) (kept in "
-                                            "%5-*.png)")
-                                 .arg(whats[i])
-                                 .arg(worst, 0, 'f', 1)
-                                 .arg(where.x())
-                                 .arg(where.y())
-                                 .arg(stem)));
-        }
+        if (worst <= SquareTolerance)
+            continue;
+        const QString stem = QDir::current().absoluteFilePath(
+            QStringLiteral("wine-%1").arg(i, 2, 10, QLatin1Char('0')));
+        onWindows[i].save(stem + QStringLiteral("-windows.png"));
+        onLinux[i].save(stem + QStringLiteral("-linux.png"));
+        differing << QStringLiteral("%1: %2 levels in the square at (%3, %4) (kept in %5-*.png)")
+                         .arg(whats[i])
+                         .arg(worst, 0, 'f', 1)
+                         .arg(where.x())
+                         .arg(where.y())
+                         .arg(stem);
     }
+    QVERIFY2(differing.isEmpty(),
+             qPrintable(QStringLiteral("the Windows window differs from the Linux one:\n") +
+                        differing.join(u'\n')));
 }
 
 QTEST_GUILESS_MAIN(TestWine)
