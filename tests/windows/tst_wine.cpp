@@ -129,8 +129,23 @@ namespace {
 // drawn a pixel wider or a line a pixel off shows, antialiasing's last level does not.
 constexpr int Square = 8;
 constexpr double SquareTolerance = 2;
+// On Windows Qt blends the chancery face's glyphs (CFF outlines, which it stem-darkens) with a
+// gamma of its own, 2.31 against 1.7 elsewhere, and has no way to choose it: over a button its
+// caption differs by up to 11 levels in a square though every glyph sits where it does on Linux.
+// A glyph a pixel off, or a caption drawn wider or broken otherwise, differs by far more.
+constexpr double CaptionTolerance = 16;
 
-// The largest mean difference per channel over Square x Square squares, and where.
+// Each square's difference less its tolerance: above 0, too large.
+double excess(double difference, const QRect &square)
+{
+    for (const Control &c : controls())
+        if (c.isButton() && c.rect.intersects(square))
+            return difference - CaptionTolerance;
+    return difference - SquareTolerance;
+}
+
+// The mean difference per channel over that Square x Square square, least over its tolerance
+// (excess() above 0), and where.
 std::pair<double, QPoint> worstSquare(const QImage &a, const QImage &b)
 {
     const QImage x = a.convertToFormat(QImage::Format_RGB888);
@@ -147,7 +162,8 @@ std::pair<double, QPoint> worstSquare(const QImage &a, const QImage &b)
                 count += (std::min(left + Square, x.width()) - left) * 3;
             }
             const double mean = double(total) / double(count);
-            if (mean > worst.first)
+            if (excess(mean, {left, top, Square, Square}) >
+                excess(worst.first, {worst.second, QSize(Square, Square)}))
                 worst = {mean, {left, top}};
         }
     return worst;
@@ -241,7 +257,7 @@ void TestWine::keysThroughTheCommands()
         QCOMPARE(onWindows[i].size(), onLinux[i].size());
         const auto [worst, where] = worstSquare(onWindows[i], onLinux[i]);
         qInfo("%s: %.1f at (%d, %d)", qPrintable(whats[i]), worst, where.x(), where.y());
-        if (worst <= SquareTolerance)
+        if (excess(worst, {where, QSize(Square, Square)}) <= 0)
             continue;
         const QString stem = QDir::current().absoluteFilePath(
             QStringLiteral("wine-%1").arg(i, 2, 10, QLatin1Char('0')));
