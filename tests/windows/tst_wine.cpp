@@ -16,6 +16,7 @@
 #include <QTest>
 #include <QThread>
 
+#include <algorithm>
 #include <functional>
 
 using namespace e2e;
@@ -135,38 +136,41 @@ constexpr double SquareTolerance = 2;
 // A glyph a pixel off, or a caption drawn wider or broken otherwise, differs by far more.
 constexpr double CaptionTolerance = 16;
 
-// Each square's difference less its tolerance: above 0, too large.
-double excess(double difference, const QRect &square)
+bool overAButton(const QRect &square)
 {
-    for (const Control &c : controls())
-        if (c.isButton() && c.rect.intersects(square))
-            return difference - CaptionTolerance;
-    return difference - SquareTolerance;
+    return std::any_of(controls().cbegin(), controls().cend(),
+                       [&](const Control &c) { return c.isButton() && c.rect.intersects(square); });
 }
 
-// The mean difference per channel over that Square x Square square, least over its tolerance
-// (excess() above 0), and where.
-std::pair<double, QPoint> worstSquare(const QImage &a, const QImage &b)
+// The largest mean difference per channel over Square x Square squares, and where: among the
+// squares clear of the buttons, and among those over them.
+struct Worst
+{
+    double difference = 0;
+    QPoint where;
+};
+std::pair<Worst, Worst> worstSquares(const QImage &a, const QImage &b)
 {
     const QImage x = a.convertToFormat(QImage::Format_RGB888);
     const QImage y = b.convertToFormat(QImage::Format_RGB888);
-    std::pair<double, QPoint> worst{0, {}};
+    Worst clear, over;
     for (int top = 0; top < x.height(); top += Square)
         for (int left = 0; left < x.width(); left += Square) {
+            const int width = std::min(left + Square, x.width()) - left;
             long total = 0, count = 0;
             for (int row = top; row < std::min(top + Square, x.height()); ++row) {
                 const uchar *p = x.constScanLine(row) + left * 3;
                 const uchar *q = y.constScanLine(row) + left * 3;
-                for (int i = 0; i < (std::min(left + Square, x.width()) - left) * 3; ++i)
+                for (int i = 0; i < width * 3; ++i)
                     total += std::abs(p[i] - q[i]);
-                count += (std::min(left + Square, x.width()) - left) * 3;
+                count += width * 3;
             }
             const double mean = double(total) / double(count);
-            if (excess(mean, {left, top, Square, Square}) >
-                excess(worst.first, {worst.second, QSize(Square, Square)}))
+            Worst &worst = overAButton({left, top, Square, Square}) ? over : clear;
+            if (mean > worst.difference)
                 worst = {mean, {left, top}};
         }
-    return worst;
+    return {clear, over};
 }
 
 // The client area once two captures a moment apart agree: the display a step ends in, not a
@@ -255,20 +259,29 @@ void TestWine::keysThroughTheCommands()
     QStringList differing;
     for (qsizetype i = 0; i < onWindows.size(); ++i) {
         QCOMPARE(onWindows[i].size(), onLinux[i].size());
-        const auto [worst, where] = worstSquare(onWindows[i], onLinux[i]);
-        qInfo("%s: %.1f at (%d, %d)", qPrintable(whats[i]), worst, where.x(), where.y());
-        if (excess(worst, {where, QSize(Square, Square)}) <= 0)
-            continue;
+        const auto [clear, over] = worstSquares(onWindows[i], onLinux[i]);
+        qInfo("%s: %.1f at (%d, %d), over the buttons %.1f at (%d, %d)", qPrintable(whats[i]),
+              clear.difference, clear.where.x(), clear.where.y(), over.difference, over.where.x(),
+              over.where.y());
         const QString stem = QDir::current().absoluteFilePath(
             QStringLiteral("wine-%1").arg(i, 2, 10, QLatin1Char('0')));
-        onWindows[i].save(stem + QStringLiteral("-windows.png"));
-        onLinux[i].save(stem + QStringLiteral("-linux.png"));
-        differing << QStringLiteral("%1: %2 levels in the square at (%3, %4) (kept in %5-*.png)")
-                         .arg(whats[i])
-                         .arg(worst, 0, 'f', 1)
-                         .arg(where.x())
-                         .arg(where.y())
-                         .arg(stem);
+        const auto tooFar = [&](const Worst &worst, double tolerance) {
+            if (worst.difference > tolerance)
+                differing << QStringLiteral("%1: %2 levels in the square at (%3, %4) (kept in "
+                                            "%5-*.png)")
+                                 .arg(whats[i])
+                                 .arg(worst.difference, 0, 'f', 1)
+                                 .arg(worst.where.x())
+                                 .arg(worst.where.y())
+                                 .arg(stem);
+        };
+        const qsizetype before = differing.size();
+        tooFar(clear, SquareTolerance);
+        tooFar(over, CaptionTolerance);
+        if (differing.size() > before) {
+            onWindows[i].save(stem + QStringLiteral("-windows.png"));
+            onLinux[i].save(stem + QStringLiteral("-linux.png"));
+        }
     }
     QVERIFY2(differing.isEmpty(),
              qPrintable(QStringLiteral("the Windows window differs from the Linux one:\n") +
