@@ -65,7 +65,8 @@ in_debian13() {
     # shellcheck disable=SC2206 # the globs are to be expanded there
     tools/debian13.sh run bash -c 'tools/dev.sh "$0" >&2 && cd "build-$0" && shopt -s nullglob &&
         files=($@) && tar -c "${files[@]}"' "$what" "$@" >"$out/$what.tar.part"
-    tar -C "$out" -xf "$out/$what.tar.part"
+    # As the caller's own files, not the chroot user's.
+    tar -C "$out" --no-same-owner --no-same-permissions -xf "$out/$what.tar.part"
     rm "$out/$what.tar.part"
 }
 
