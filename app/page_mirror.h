@@ -1,0 +1,35 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include <QObject>
+#include <QStringList>
+
+namespace cell {
+
+class Form1;
+
+// In the browser: the window as a screen reader meets it in the page. Qt mirrors the widgets
+// into hidden elements under its canvas, but it passes on neither the focus nor announcements,
+// leaves the picture an unnamed block and its own text field unnamed. This switches the mirror
+// on once the window shows, keeps the page's focus on the mirror of the focused button, and
+// gives the picture its role and name.
+class PageMirror : public QObject
+{
+public:
+    explicit PageMirror(Form1 &form);
+
+    // Each sentence into the page's live region, which a screen reader reads as it changes.
+    static void say(const QStringList &sentences);
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void switchOn();
+    void followFocus(QObject *focus);
+
+    Form1 &m_form;
+    bool m_on = false;
+};
+
+} // namespace cell
