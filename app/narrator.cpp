@@ -107,7 +107,7 @@ void Narrator::announceFunctions()
     // Qt's mirror in the page passes announcements on to nobody: the page's live region says
     // them.
     if (!sentences.isEmpty())
-        PageMirror::say(sentences);
+        m_page->say(sentences);
 #else
     // From the focused control: a screen reader passes over a burst of events from anything
     // else.

@@ -8,7 +8,6 @@
 #include <QApplication>
 #include <QEvent>
 #include <QLoggingCategory>
-#include <QTimer>
 #include <QtGui/private/qaccessiblebridgeutils_p.h>
 
 #include <emscripten/val.h>
@@ -18,6 +17,14 @@ namespace cell {
 using emscripten::val;
 
 namespace {
+
+// Longer than a frame, the browser's unit of change for a screen reader.
+constexpr int RefillPauseMs = 100;
+
+val liveRegion()
+{
+    return val::global("document").call<val>("getElementById", val("spoken"));
+}
 
 // Qt draws each screen into a shadow root under the element the page handed it; the mirror
 // lies in there, beside the canvas.
@@ -48,6 +55,9 @@ PageMirror::PageMirror(Form1 &form) : m_form(form)
     // Emitted just after Qt has given the page's focus to its text field, on every change of
     // the focused widget and of the active window.
     connect(qApp, &QGuiApplication::focusObjectChanged, this, &PageMirror::followFocus);
+    m_fill.setSingleShot(true);
+    m_fill.setInterval(RefillPauseMs);
+    connect(&m_fill, &QTimer::timeout, this, &PageMirror::fillRegion);
 }
 
 bool PageMirror::eventFilter(QObject *watched, QEvent *event)
@@ -116,18 +126,30 @@ void PageMirror::followFocus(QObject *focus)
 
 void PageMirror::say(const QStringList &sentences)
 {
-    const val document = val::global("document");
-    val region = document.call<val>("getElementById", val("spoken"));
+    // A live region is read when its text changes, and the browser hands a screen reader the
+    // changes of a whole frame at once: the same function put back at once would be no change,
+    // and a pupil who presses again would hear nothing. So the region is emptied now and filled
+    // a moment later; a command that comes sooner has its own sentences said instead.
+    val region = liveRegion();
     if (region.isNull())
         return;
-    // New elements every time: a screen reader reads what is added to the region, so that a
-    // function said again is heard again.
     region.call<void>("replaceChildren");
-    for (const QString &sentence : sentences) {
+    m_toSay = sentences;
+    m_fill.start();
+}
+
+void PageMirror::fillRegion()
+{
+    const val document = val::global("document");
+    val region = liveRegion();
+    if (region.isNull())
+        return;
+    for (const QString &sentence : std::as_const(m_toSay)) {
         val line = document.call<val>("createElement", val("p"));
         line.set("textContent", sentence.toStdString());
         region.call<void>("append", line);
     }
+    m_toSay.clear();
 }
 
 } // namespace cell

@@ -3,6 +3,7 @@
 
 #include <QObject>
 #include <QStringList>
+#include <QTimer>
 
 namespace cell {
 
@@ -19,7 +20,7 @@ public:
     explicit PageMirror(Form1 &form);
 
     // Each sentence into the page's live region, which a screen reader reads as it changes.
-    static void say(const QStringList &sentences);
+    void say(const QStringList &sentences);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -27,9 +28,12 @@ protected:
 private:
     void switchOn();
     void followFocus(QObject *focus);
+    void fillRegion();
 
     Form1 &m_form;
     bool m_on = false;
+    QStringList m_toSay;
+    QTimer m_fill;
 };
 
 } // namespace cell

@@ -301,19 +301,18 @@ class Page:
         return focused[0] if len(focused) == 1 else focused
 
     def listen(self):
-        """From now on, keeps each text added to the live region, in order: what a screen
-        reader is handed to say."""
+        """From now on, keeps what a screen reader is handed from the live region: it reads the
+        region when its text changes, so each change to a text that is not empty, as the page
+        leaves it at the end of a task, adds the region's sentences then."""
         self.driver.execute_script("""
+            const region = document.getElementById('spoken');
+            let last = region.textContent;
             window.heard = [];
-            new MutationObserver((changes) => {
-                for (const change of changes) {
-                    if (change.type === 'characterData')
-                        heard.push(change.target.textContent);
-                    for (const node of change.addedNodes)
-                        heard.push(node.textContent);
-                }
-            }).observe(document.getElementById('spoken'),
-                       { childList: true, subtree: true, characterData: true });""")
+            new MutationObserver(() => {
+                if (region.textContent !== last && region.textContent !== '')
+                    heard.push(...[...region.children].map((line) => line.textContent));
+                last = region.textContent;
+            }).observe(region, { childList: true, subtree: true, characterData: true });""")
 
     def heard(self):
         return self.driver.execute_script('return window.heard')
@@ -579,14 +578,15 @@ class TestAccessibility(unittest.TestCase):
             (['shift+Tab'], start_over, []),
             (['space'], start_over, []),
         ]
+        # Each step after the one before: a wrong one would make all that follow wrong too.
         expected = []
         for keys, focused, said in road:
-            with self.subTest(keys=keys, focused=focused):
-                page.keys(*keys)
-                expected += said
-                bounded_wait(f'«{focused}» focused and {len(expected)} sentences heard',
-                             lambda: (page.focused_node(), page.heard()),
-                             until=lambda seen: seen == (('button', focused), expected))
+            page.keys(*keys)
+            expected += said
+            bounded_wait(f'«{focused}» focused and {len(expected)} sentences heard after '
+                         f'{"+".join(keys) or "the start"}',
+                         lambda: (page.focused_node(), page.heard()),
+                         until=lambda seen: seen == (('button', focused), expected))
         # Starting over has hidden the names; it has brought nothing to say.
         bounded_wait('the name buttons hidden', page.mirrored_buttons,
                      until=lambda seen: len(seen) == 6)
