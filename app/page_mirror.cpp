@@ -10,6 +10,7 @@
 #include <QLoggingCategory>
 #include <QtGui/private/qaccessiblebridgeutils_p.h>
 
+#include <emscripten/html5.h>
 #include <emscripten/val.h>
 
 namespace cell {
@@ -20,6 +21,9 @@ namespace {
 
 // Longer than a frame, the browser's unit of change for a screen reader.
 constexpr int RefillPauseMs = 100;
+
+// The name the page's event callbacks know the mirror by.
+constexpr char MirrorTarget[] = "!cell-structure-mirror";
 
 val liveRegion()
 {
@@ -58,6 +62,12 @@ PageMirror::PageMirror(Form1 &form) : m_form(form)
     m_fill.setSingleShot(true);
     m_fill.setInterval(RefillPauseMs);
     connect(&m_fill, &QTimer::timeout, this, &PageMirror::fillRegion);
+}
+
+PageMirror::~PageMirror()
+{
+    if (m_on)
+        emscripten_set_focusin_callback(MirrorTarget, nullptr, true, nullptr);
 }
 
 bool PageMirror::eventFilter(QObject *watched, QEvent *event)
@@ -105,7 +115,34 @@ void PageMirror::switchOn()
     if (!field.isNull())
         field.call<void>("setAttribute", val("aria-hidden"), val("true"));
 
+    // A screen reader moves the page's focus itself, to the element it reads, and keys then
+    // go from there: the window's focus must move along, or Space would press another button.
+    if (const val container = root.call<val>("querySelector", val(".qt-window-a11y-container"));
+        !container.isNull()) {
+        val::module_property("specialHTMLTargets").set(MirrorTarget, container);
+        emscripten_set_focusin_callback(
+            MirrorTarget, this, true, [](int, const EmscriptenFocusEvent *event, void *self) {
+                static_cast<PageMirror *>(self)->focusButtonOf(QString::fromUtf8(event->id));
+                return false;
+            });
+    }
+
     followFocus(QApplication::focusWidget());
+}
+
+void PageMirror::focusButtonOf(const QString &mirrorId)
+{
+    // Qt moves the focus in steps, the page's with it: it is there already.
+    if (m_following)
+        return;
+    for (QWidget *w = m_form.nextInFocusChain(); w && w != &m_form; w = w->nextInFocusChain()) {
+        QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(w);
+        if (iface && QAccessibleBridgeUtils::accessibleId(iface) == mirrorId) {
+            if (!w->hasFocus() && w->isVisible())
+                w->setFocus(Qt::OtherFocusReason);
+            return;
+        }
+    }
 }
 
 void PageMirror::followFocus(QObject *focus)
@@ -121,7 +158,9 @@ void PageMirror::followFocus(QObject *focus)
         return;
     val options = val::object();
     options.set("preventScroll", true);
+    m_following = true;
     element.call<void>("focus", options);
+    m_following = false;
 }
 
 void PageMirror::say(const QStringList &sentences)

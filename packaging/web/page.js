@@ -50,6 +50,13 @@
     });
 
     const start = async () => {
+        // The page's focus is on Qt's mirror of the focused button, a button of the page's own
+        // that the browser would press on Enter; the window's buttons answer Space alone, as
+        // on the desktop. A screen reader that presses a button itself still clicks it.
+        screen.addEventListener('keydown', (event) => {
+            if (event.key === 'Enter')
+                event.preventDefault();
+        }, true);
         screen.style.setProperty('--window-width', `${windowSize.width}px`);
         screen.style.setProperty('--window-height', `${windowSize.height}px`);
         const started = performance.now();

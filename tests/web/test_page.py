@@ -357,7 +357,7 @@ def tearDownModule():
 
 
 # xdotool's names for the keys that selenium sends.
-KEYS = {'Tab': Keys.TAB, 'space': Keys.SPACE, 'shift': Keys.SHIFT}
+KEYS = {'Tab': Keys.TAB, 'space': Keys.SPACE, 'Return': Keys.ENTER, 'shift': Keys.SHIFT}
 
 
 class TestPage(unittest.TestCase):
@@ -558,6 +558,9 @@ class TestAccessibility(unittest.TestCase):
         road = [
             # keys, the focused button after them, what the program says
             ([], show_names, []),
+            # Enter presses nothing, as on the desktop: Shift+Tab passes the hidden names.
+            (['Return', 'shift+Tab'], self.caption('ShowAll'), []),
+            (['Tab'], show_names, []),
             # The names come without a word: they are found with Tab.
             (['space'], show_names, []),
             (['shift+Tab'], nucleus, []),
@@ -591,6 +594,29 @@ class TestAccessibility(unittest.TestCase):
         bounded_wait('the name buttons hidden', page.mirrored_buttons,
                      until=lambda seen: len(seen) == 6)
         self.assertEqual(page.heard(), expected)
+        self.assertEqual(page.console_warnings(), [])
+
+    def test_focus_moved_by_a_screen_reader_moves_the_windows(self):
+        """A screen reader may move the page's focus to the button it reads: keys then act on
+        that button, and Tab goes on from it."""
+        self.assertEqual(page.open(), 'running', page.status())
+        page.listen()
+        show_all = self.caption('ShowAll')
+        bounded_wait(f'«{self.caption("ShowNames")}» focused', page.focused_node,
+                     until=lambda seen: seen == ('button', self.caption('ShowNames')))
+        page.js("""[...shadow.querySelectorAll('.qt-window-a11y-container > button')]
+                       .find((button) => button.textContent === arguments[0]).focus();""",
+                show_all)
+        page.keys('space')
+        parts = [b for b in self.lesson.buttons.values() if b['command'] == 'SelectPart']
+        everything = [said for part in parts[1:] + parts[:1]
+                      for said in (part['caption'], part['description'])]
+        bounded_wait(f'every function with its name after Space on «{show_all}»', page.heard,
+                     until=lambda seen: seen == everything)
+        # «Показать все» is last in the focus order; the first name button follows it.
+        page.keys('Tab')
+        bounded_wait(f'«{parts[1]["caption"]}» focused after Tab', page.focused_node,
+                     until=lambda seen: seen == ('button', parts[1]['caption']))
         self.assertEqual(page.console_warnings(), [])
 
 
