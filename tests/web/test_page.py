@@ -595,6 +595,7 @@ class TestAccessibility(unittest.TestCase):
                      until=lambda seen: len(seen) == 6)
         self.assertEqual(page.heard(), expected)
         self.assertEqual(page.console_warnings(), [])
+        print('\nThe live region on the road:', *page.heard(), sep='\n  ', file=sys.stderr)
 
     def test_focus_moved_by_a_screen_reader_moves_the_windows(self):
         """A screen reader may move the page's focus to the button it reads: keys then act on
