@@ -3,6 +3,9 @@
 
 #include "accessibility.h"
 #include "form1.h"
+#ifdef Q_OS_WASM
+#include "page_mirror.h"
+#endif
 #include "qt_bridge.h"
 
 #include <QAccessible>
@@ -20,7 +23,26 @@ void notify(QWidget *widget, QAccessible::Event change)
     QAccessible::updateAccessibility(&event);
 }
 
+// In the browser Qt never reports an assistive tool, but the page switches its mirror for
+// screen readers on from the start.
+bool listening()
+{
+#ifdef Q_OS_WASM
+    return true;
+#else
+    return QAccessible::isActive();
+#endif
+}
+
 } // namespace
+
+#ifdef Q_OS_WASM
+Narrator::Narrator(Form1 &form) : m_form(form), m_page(std::make_unique<PageMirror>(form)) {}
+#else
+Narrator::Narrator(Form1 &form) : m_form(form) {}
+#endif
+
+Narrator::~Narrator() = default;
 
 void Narrator::commandStarts(const ButtonBinding &binding)
 {
@@ -33,7 +55,7 @@ void Narrator::commandStarts(const ButtonBinding &binding)
 
 void Narrator::controlSet(CellPartKey part, PartControl control, bool wasShown, bool shown)
 {
-    if (!QAccessible::isActive())
+    if (!listening())
         return;
     QWidget *widget = control == PartControl::NameButton
                           ? static_cast<QWidget *>(m_form.nameButton(part))
@@ -61,7 +83,7 @@ void Narrator::controlSet(CellPartKey part, PartControl control, bool wasShown, 
 
 void Narrator::commandEnds()
 {
-    if (QAccessible::isActive())
+    if (listening())
         announceFunctions();
     m_toTell = {};
     m_selected.reset();
@@ -71,23 +93,32 @@ void Narrator::commandEnds()
 void Narrator::announceFunctions()
 {
 #if QT_VERSION >= QT_VERSION_CHECK(6, 8, 0)
-    // From the focused control: a screen reader passes over a burst of events from anything
-    // else. In Tab order, the order in which the pupil meets the names.
-    QWidget *speaker = QApplication::focusWidget();
-    if (!speaker || speaker->window() != m_form.window())
-        speaker = &m_form;
-    const auto say = [speaker](const QString &text) {
-        QAccessibleAnnouncementEvent event(speaker, text);
-        QAccessible::updateAccessibility(&event);
-    };
+    // In Tab order, the order in which the pupil meets the names.
+    QStringList sentences;
     for (QWidget *w = m_form.nextInFocusChain(); w && w != &m_form; w = w->nextInFocusChain()) {
         const CellPart *part = m_form.partOf(w);
         if (!part || w != m_form.nameButton(part->key) || !m_toTell[tableIndex(part->key)])
             continue;
         if (!w->isHidden())
-            say(toQString(part->caption));
-        say(toQString(part->description));
+            sentences.append(toQString(part->caption));
+        sentences.append(toQString(part->description));
     }
+#ifdef Q_OS_WASM
+    // Qt's mirror in the page passes announcements on to nobody: the page's live region says
+    // them.
+    if (!sentences.isEmpty())
+        m_page->say(sentences);
+#else
+    // From the focused control: a screen reader passes over a burst of events from anything
+    // else.
+    QWidget *speaker = QApplication::focusWidget();
+    if (!speaker || speaker->window() != m_form.window())
+        speaker = &m_form;
+    for (const QString &text : sentences) {
+        QAccessibleAnnouncementEvent event(speaker, text);
+        QAccessible::updateAccessibility(&event);
+    }
+#endif
 #else
     // The boxes are notifications, which a screen reader reads as they appear; Qt reports
     // those that this command showed. The one selected again was already showing, so it is

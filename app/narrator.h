@@ -5,12 +5,16 @@
 #include "commands.h"
 #include "display_state.h"
 
+#include <QtGlobal>
+
 #include <array>
+#include <memory>
 #include <optional>
 
 namespace cell {
 
 class Form1;
+class PageMirror;
 
 // Tells assistive tools what a command changed, beyond what Qt tells them itself: which
 // children the window now has, which name buttons now describe a function, and each function
@@ -19,7 +23,8 @@ class Form1;
 class Narrator
 {
 public:
-    explicit Narrator(Form1 &form) : m_form(form) {}
+    explicit Narrator(Form1 &form);
+    ~Narrator();
 
     // Around each command, and between the two each change it made to a control.
     void commandStarts(const ButtonBinding &binding);
@@ -34,6 +39,9 @@ private:
     // Boxes this command showed, or, for the part it selects, showed again.
     std::array<bool, CellPartCount> m_toTell{};
     bool m_selectedShownAgain = false;
+#ifdef Q_OS_WASM
+    std::unique_ptr<PageMirror> m_page;
+#endif
 };
 
 } // namespace cell

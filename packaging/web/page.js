@@ -49,38 +49,14 @@
         document.body.append(script);
     });
 
-    // Qt mirrors the widgets into the page for screen readers only once asked, through a
-    // hidden button of its own that Tab never reaches (the window keeps Tab for its buttons).
-    // The window is small, so the mirror is switched on for everyone as soon as it is there.
-    const enableScreenReaderMirror = () => {
-        const shadow = screen.querySelector('#qt-shadow-container')?.shadowRoot;
-        const mirror = shadow?.querySelector('.qt-window-a11y-container');
-        const button = mirror?.querySelector(':scope > button');
-        if (!button)
-            return;
-        button.click();
-        speakBoxesAsTheyAppear(mirror);
-    };
-
-    // The program announces a function as its box appears, but Qt's mirror passes no
-    // announcement on: the page reads out the boxes that the mirror shows, in its order.
-    const speakBoxesAsTheyAppear = (mirror) => {
-        const spoken = document.getElementById('spoken');
-        new MutationObserver((changes) => {
-            const shown = new Set();
-            for (const change of changes) {
-                const boxes = change.type === 'attributes' ? [change.target] : change.addedNodes;
-                for (const box of boxes)
-                    if (box.tagName === 'TEXTAREA' && box.getAttribute('aria-hidden') === 'false')
-                        shown.add(box);
-            }
-            if (shown.size)
-                spoken.textContent = [...mirror.querySelectorAll('textarea')]
-                    .filter((box) => shown.has(box)).map((box) => box.textContent).join(' ');
-        }).observe(mirror, { childList: true, attributes: true, attributeFilter: ['aria-hidden'] });
-    };
-
     const start = async () => {
+        // The page's focus is on Qt's mirror of the focused button, a button of the page's own
+        // that the browser would press on Enter; the window's buttons answer Space alone, as
+        // on the desktop. A screen reader that presses a button itself still clicks it.
+        screen.addEventListener('keydown', (event) => {
+            if (event.key === 'Enter')
+                event.preventDefault();
+        }, true);
         screen.style.setProperty('--window-width', `${windowSize.width}px`);
         screen.style.setProperty('--window-height', `${windowSize.height}px`);
         const started = performance.now();
@@ -110,7 +86,6 @@
                 },
             },
         });
-        enableScreenReaderMirror();
         document.body.dataset.state = 'running';
     };
 

@@ -171,6 +171,8 @@ class Lesson:
         self.by_caption = {b["caption"]: b for b in data["buttons"]}
         # Whether a function that appears is announced, or shown as a notification.
         self.announces = data["announces"]
+        # The picture's accessible name.
+        self.picture = data["picture"]
         check(len(self.by_caption) == len(self.buttons), "two buttons share a caption")
 
     def parts(self):

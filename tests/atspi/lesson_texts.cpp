@@ -3,6 +3,7 @@
 // built from, so the accessibility test compares against them without retyping any text.
 #include "accessibility.h"
 #include "commands.h"
+#include "diagram_placement.h"
 #include "qt_bridge.h"
 
 #include <QJsonArray>
@@ -59,7 +60,9 @@ int main()
     }
     // How the program tells a screen reader of a function that appears, which decides the
     // words the reader adds of its own.
-    const QJsonObject lesson{{"buttons", buttons}, {"announces", SpeaksByAnnouncement}};
+    const QJsonObject lesson{{"buttons", buttons},
+                             {"picture", toQString(Image1AccessibleName)},
+                             {"announces", SpeaksByAnnouncement}};
     const QByteArray json = QJsonDocument(lesson).toJson();
     const bool written =
         std::fwrite(json.constData(), 1, size_t(json.size()), stdout) == size_t(json.size());

@@ -2,9 +2,10 @@
 # SPDX-License-Identifier: MIT
 # The web page in headless Chromium against the desktop window, on Debian 13 (or in
 # tools/debian13.sh's chroot): builds the page with tools/web/build.sh and the desktop program
-# with the release preset unless they are given, then runs tests/web/test_page.py in the private
-# X session of tools/x-session.sh, where the desktop window is captured for comparison.
-#   tests/web/run.sh [WEB_FOLDER [PROGRAM]]
+# and the lesson's texts helper with the release preset unless they are given, then runs
+# tests/web/test_page.py in the private X session of tools/x-session.sh, where the desktop window
+# is captured for comparison.
+#   tests/web/run.sh [WEB_FOLDER [PROGRAM [TEXTS_HELPER]]]
 # Needs chromium, chromium-sandbox, chromium-driver and python3-selenium besides the packages of
 # the tests that drive the real program.
 set -euo pipefail
@@ -12,13 +13,14 @@ cd "$(dirname "$0")/../.."
 
 folder=${1:-}
 program=${2:-build/cell-structure}
+texts=${3:-build/tests/atspi/lesson_texts}
 [ -n "$folder" ] || folder=$(tools/web/build.sh)
-if [ ! -x "$program" ]; then
+if [ ! -x "$program" ] || [ ! -x "$texts" ]; then
     cmake --preset release >/dev/null
-    cmake --build --preset release --target cell-structure >/dev/null
+    cmake --build --preset release --target cell-structure lesson_texts >/dev/null
 fi
 for file in index.html cell-structure.js cell-structure.wasm; do
     [ -s "$folder/$file" ] || { echo "${0##*/}: no $file in $folder" >&2; exit 1; }
 done
 exec tools/x-session.sh -- python3 tests/web/test_page.py "$(realpath "$folder")" \
-    "$(realpath "$program")"
+    "$(realpath "$program")" "$(realpath "$texts")"

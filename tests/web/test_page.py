@@ -2,12 +2,14 @@
 # SPDX-License-Identifier: MIT
 """The web page in headless Chromium, beside the desktop window on the private X session.
 
-    test_page.py WEB_FOLDER DESKTOP_PROGRAM
+    test_page.py WEB_FOLDER DESKTOP_PROGRAM TEXTS_HELPER
 
 Serves WEB_FOLDER on the loopback, opens it in Chromium through chromedriver, starts
 DESKTOP_PROGRAM on the X display, and drives both through the same clicks and keys: each
-display in the page must be the desktop window's, caption for caption. Run it through
-tests/web/run.sh, which makes the X session.
+display in the page must be the desktop window's, caption for caption. What a screen reader
+gets from the page is compared with the program's own tables, which TEXTS_HELPER (the desktop
+accessibility tests' lesson_texts) prints. Run it through tests/web/run.sh, which makes the X
+session.
 """
 
 import base64
@@ -28,6 +30,9 @@ from selenium.webdriver.common.action_chains import ActionChains
 from selenium.webdriver.common.by import By
 from selenium.webdriver.common.keys import Keys
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', 'atspi'))
+from desktop import Lesson  # noqa: E402  (the desktop tests' reader of the lesson's tables)
+
 TITLE = 'Строение клетки'
 CLIENT = (650, 565)  # the window's client area at start
 CELL = 8  # displays are compared by the mean difference over squares of this size
@@ -43,8 +48,8 @@ INK = 60
 # The raised edge of a button, then a band inside it that a caption never reaches.
 BEVEL, MARGIN = 2, 3
 
-folder, program = sys.argv[1], sys.argv[2]
-del sys.argv[1:3]
+folder, program, lesson_helper = sys.argv[1:4]
+del sys.argv[1:4]
 
 
 def bounded_wait(what, probe, until=bool, seconds=10.0, interval=0.05):
@@ -216,12 +221,14 @@ class Page:
                          '--disable-sync', f'--user-data-dir={self.profile}',
                          '--window-size=900,800', '--force-device-scale-factor=1'):
             options.add_argument(argument)
+        options.set_capability('goog:loggingPrefs', {'browser': 'ALL'})
         if os.geteuid() == 0:
             options.add_argument('--no-sandbox')
         self.driver = webdriver.Chrome(options=options, service=Service('/usr/bin/chromedriver'))
         self.driver.set_script_timeout(10)
 
     def open(self, url=None, without_webassembly=False):
+        self.console_warnings()  # only this page's from here on
         script = None
         if without_webassembly:
             script = self.driver.execute_cdp_cmd('Page.addScriptToEvaluateOnNewDocument', {
@@ -283,6 +290,38 @@ class Page:
         return [(n['role'].get('value'), n.get('name', {}).get('value', ''))
                 for n in nodes if not n.get('ignored')]
 
+    def focused_node(self):
+        """(role, name) of the node a screen reader reads from: the focused one below the
+        document, which Chromium marks focused too."""
+        nodes = self.driver.execute_cdp_cmd('Accessibility.getFullAXTree', {})['nodes']
+        focused = [(n['role'].get('value'), n.get('name', {}).get('value', '')) for n in nodes
+                   if not n.get('ignored') and n['role'].get('value') != 'RootWebArea' and
+                   any(p['name'] == 'focused' and p['value'].get('value')
+                       for p in n.get('properties', []))]
+        return focused[0] if len(focused) == 1 else focused
+
+    def listen(self):
+        """From now on, keeps what a screen reader is handed from the live region: it reads the
+        region when its text changes, so each change to a text that is not empty, as the page
+        leaves it at the end of a task, adds the region's sentences then."""
+        self.driver.execute_script("""
+            const region = document.getElementById('spoken');
+            let last = region.textContent;
+            window.heard = [];
+            new MutationObserver(() => {
+                if (region.textContent !== last && region.textContent !== '')
+                    heard.push(...[...region.children].map((line) => line.textContent));
+                last = region.textContent;
+            }).observe(region, { childList: true, subtree: true, characterData: true });""")
+
+    def heard(self):
+        return self.driver.execute_script('return window.heard')
+
+    def console_warnings(self):
+        """The console's warnings and errors since the last call."""
+        return [entry['message'] for entry in self.driver.get_log('browser')
+                if entry['level'] in ('WARNING', 'SEVERE')]
+
     def click(self, x, y):
         canvas = self.canvas()
         ActionChains(self.driver).move_to_element_with_offset(
@@ -318,7 +357,7 @@ def tearDownModule():
 
 
 # xdotool's names for the keys that selenium sends.
-KEYS = {'Tab': Keys.TAB, 'space': Keys.SPACE, 'shift': Keys.SHIFT}
+KEYS = {'Tab': Keys.TAB, 'space': Keys.SPACE, 'Return': Keys.ENTER, 'shift': Keys.SHIFT}
 
 
 class TestPage(unittest.TestCase):
@@ -465,34 +504,121 @@ def centre_of(buttons, name):
 
 
 class TestAccessibility(unittest.TestCase):
-    """What a screen reader gets from the page: Qt's mirror of the widgets."""
+    """What a screen reader gets from the page: Qt's mirror of the widgets, the program's
+    announcements in the live region, and the focus on the mirror of the focused button."""
+
+    def setUp(self):
+        self.lesson = Lesson(lesson_helper)
+
+    def caption(self, command):
+        return self.lesson.button_for(command)['caption']
 
     def test_buttons_by_name_and_a_function_that_appears(self):
         self.assertEqual(page.open(), 'running', page.status())
-        overview = ['Названия частей клетки: показать', 'Названия частей клетки: спрятать',
-                    'Начать с начала', 'Показать функции органэлл', 'Спрятать функции органэлл',
-                    'Показать все']
-        names = ['Ядро', 'Клеточная мембрана', 'Рибосомы', 'Митохондрии', 'Лизосомы',
-                 'Центриоль', 'Аппарат Гольджи', 'Эндомплазматический ретикулум',
-                 'Ядерная оболочка', 'Цитоплазма']
-        function = 'Истинный центр управления всей клеточной активностью'
+        overview = [b['caption'] for b in self.lesson.overview_buttons()]
+        names = [self.lesson.buttons[part]['caption'] for part in self.lesson.parts()]
+        nucleus = self.lesson.buttons['Command1']
+        function = nucleus['description']
 
         def buttons():
             return {name for role, name in page.accessibility_tree() if role == 'button'}
         bounded_wait('the six buttons of the start in the accessibility tree',
                      buttons, until=lambda seen: set(overview) <= seen)
         self.assertEqual(buttons() & set(names), set(), 'name buttons before they are shown')
-        page.click(*centre_of(page.mirrored_buttons(), overview[0]))
+        # The picture is an image by its name, as on the desktop.
+        self.assertIn(('image', self.lesson.picture), page.accessibility_tree())
+        # Nothing unnamed to stop at: Qt's own text field for typing is out of the tree.
+        self.assertEqual([node for node in page.accessibility_tree()
+                          if node[0] == 'textbox'], [])
+        page.click(*centre_of(page.mirrored_buttons(), self.caption('ShowNames')))
         bounded_wait('the ten name buttons in the accessibility tree',
                      buttons, until=lambda seen: set(names) <= seen)
         self.assertNotIn(function, str(page.accessibility_tree()))
-        page.click(*centre_of(page.mirrored_buttons(), 'Ядро'))
+        page.click(*centre_of(page.mirrored_buttons(), nucleus['caption']))
         bounded_wait("the nucleus's function in the accessibility tree",
                      page.accessibility_tree, until=lambda tree: function in str(tree))
-        # Read out as it appears, as the program announces it on the desktop.
-        bounded_wait('the function in the live region', lambda: page.driver.execute_script(
-            "return document.getElementById('spoken').textContent"),
-            until=lambda said: said == function)
+        self.assertEqual(page.console_warnings(), [])
+
+    def test_keyboard_road_heard_as_on_the_desktop(self):
+        """Each key of a pupil's road by keyboard: the button a screen reader then reads from,
+        and the sentences the program announces, as the desktop announces them to Orca."""
+        self.assertEqual(page.open(), 'running', page.status())
+        page.listen()
+        lesson = self.lesson
+        nucleus, cytoplasm = (lesson.buttons[name]['caption'] for name in ('Command1', 'Command10'))
+
+        def function(caption):
+            # A name button shows, so its name comes first.
+            return [caption, lesson.by_caption[caption]['description']]
+        # The name buttons in Tab order: by number, but Command1 after Command10.
+        parts = [b['caption'] for b in lesson.buttons.values() if b['command'] == 'SelectPart']
+        in_tab_order = parts[1:] + parts[:1]
+        show_names, show_functions, start_over = (self.caption(c) for c in (
+            'ShowNames', 'ShowFunctions', 'StartOver'))
+        road = [
+            # keys, the focused button after them, what the program says
+            ([], show_names, []),
+            # Enter presses nothing, as on the desktop: Shift+Tab passes the hidden names.
+            (['Return', 'shift+Tab'], self.caption('ShowAll'), []),
+            (['Tab'], show_names, []),
+            # The names come without a word: they are found with Tab.
+            (['space'], show_names, []),
+            (['shift+Tab'], nucleus, []),
+            (['space'], nucleus, function(nucleus)),
+            # Pressed again, the box stays as it was, and the pupil hears its function again.
+            (['space'], nucleus, function(nucleus)),
+            (['shift+Tab'], cytoplasm, []),
+            (['space'], cytoplasm, function(cytoplasm)),
+            (['Tab'], nucleus, []),
+            (['Tab'], show_names, []),
+            (['Tab'], self.caption('HideNames'), []),
+            (['Tab'], start_over, []),
+            (['Tab'], show_functions, []),
+            # Every function that appears, in Tab order; the one already shown is not again.
+            (['space'], show_functions,
+             [said for caption in in_tab_order if caption != cytoplasm
+              for said in function(caption)]),
+            (['shift+Tab'], start_over, []),
+            (['space'], start_over, []),
+        ]
+        # Each step after the one before: a wrong one would make all that follow wrong too.
+        expected = []
+        for keys, focused, said in road:
+            page.keys(*keys)
+            expected += said
+            bounded_wait(f'«{focused}» focused and {len(expected)} sentences heard after '
+                         f'{"+".join(keys) or "the start"}',
+                         lambda: (page.focused_node(), page.heard()),
+                         until=lambda seen: seen == (('button', focused), expected))
+        # Starting over has hidden the names; it has brought nothing to say.
+        bounded_wait('the name buttons hidden', page.mirrored_buttons,
+                     until=lambda seen: len(seen) == 6)
+        self.assertEqual(page.heard(), expected)
+        self.assertEqual(page.console_warnings(), [])
+        print('\nThe live region on the road:', *page.heard(), sep='\n  ', file=sys.stderr)
+
+    def test_focus_moved_by_a_screen_reader_moves_the_windows(self):
+        """A screen reader may move the page's focus to the button it reads: keys then act on
+        that button, and Tab goes on from it."""
+        self.assertEqual(page.open(), 'running', page.status())
+        page.listen()
+        show_all = self.caption('ShowAll')
+        bounded_wait(f'«{self.caption("ShowNames")}» focused', page.focused_node,
+                     until=lambda seen: seen == ('button', self.caption('ShowNames')))
+        page.js("""[...shadow.querySelectorAll('.qt-window-a11y-container > button')]
+                       .find((button) => button.textContent === arguments[0]).focus();""",
+                show_all)
+        page.keys('space')
+        parts = [b for b in self.lesson.buttons.values() if b['command'] == 'SelectPart']
+        everything = [said for part in parts[1:] + parts[:1]
+                      for said in (part['caption'], part['description'])]
+        bounded_wait(f'every function with its name after Space on «{show_all}»', page.heard,
+                     until=lambda seen: seen == everything)
+        # «Показать все» is last in the focus order; the first name button follows it.
+        page.keys('Tab')
+        bounded_wait(f'«{parts[1]["caption"]}» focused after Tab', page.focused_node,
+                     until=lambda seen: seen == ('button', parts[1]['caption']))
+        self.assertEqual(page.console_warnings(), [])
 
 
 if __name__ == '__main__':

@@ -1,0 +1,194 @@
+// SPDX-License-Identifier: MIT
+#include "page_mirror.h"
+
+#include "form1.h"
+#include "picture_frame.h"
+
+#include <QAccessible>
+#include <QApplication>
+#include <QEvent>
+#include <QLoggingCategory>
+#include <QtGui/private/qaccessiblebridgeutils_p.h>
+
+#include <emscripten/html5.h>
+#include <emscripten/val.h>
+
+namespace cell {
+
+using emscripten::val;
+
+namespace {
+
+// Longer than a frame, the browser's unit of change for a screen reader.
+constexpr int RefillPauseMs = 100;
+
+// The name the page's event callbacks know the mirror by.
+constexpr char MirrorTarget[] = "!cell-structure-mirror";
+
+val liveRegion()
+{
+    return val::global("document").call<val>("getElementById", val("spoken"));
+}
+
+// Qt draws each screen into a shadow root under the element the page handed it; the mirror
+// lies in there, beside the canvas.
+val mirrorRoot()
+{
+    const val screens = val::module_property("qtContainerElements");
+    if (!screens.isArray() || screens["length"].as<int>() == 0)
+        return val::null();
+    const val host = screens[0].call<val>("querySelector", val("#qt-shadow-container"));
+    return host.isNull() ? val::null() : host["shadowRoot"];
+}
+
+// The mirror's element for a widget, named the way Qt names it.
+val mirrorOf(const val &root, QObject *object)
+{
+    QAccessibleInterface *iface = object ? QAccessible::queryAccessibleInterface(object) : nullptr;
+    if (root.isNull() || !iface)
+        return val::null();
+    const QString id = QAccessibleBridgeUtils::accessibleId(iface);
+    return root.call<val>("getElementById", val(id.toStdString()));
+}
+
+} // namespace
+
+PageMirror::PageMirror(Form1 &form) : m_form(form)
+{
+    m_form.installEventFilter(this);
+    // Emitted just after Qt has given the page's focus to its text field, on every change of
+    // the focused widget and of the active window.
+    connect(qApp, &QGuiApplication::focusObjectChanged, this, &PageMirror::followFocus);
+    m_fill.setSingleShot(true);
+    m_fill.setInterval(RefillPauseMs);
+    connect(&m_fill, &QTimer::timeout, this, &PageMirror::fillRegion);
+}
+
+PageMirror::~PageMirror()
+{
+    if (m_on)
+        emscripten_set_focusin_callback(MirrorTarget, nullptr, true, nullptr);
+}
+
+bool PageMirror::eventFilter(QObject *watched, QEvent *event)
+{
+    // Once show() is over: Qt tells the window that it shows before the page shows it, and the
+    // program then gives the focus back to the first button.
+    if (watched == &m_form && event->type() == QEvent::Show && !m_on)
+        QTimer::singleShot(0, this, &PageMirror::switchOn);
+    return QObject::eventFilter(watched, event);
+}
+
+void PageMirror::switchOn()
+{
+    const val root = mirrorRoot();
+    if (m_on || root.isNull())
+        return;
+    // Qt's switch for its mirror is a button of its own that only a screen reader finds, and
+    // one more thing to find before the lesson: the window is small, so it is on for everyone.
+    const val enable = root.call<val>(
+        "querySelector",
+        val(".qt-window-a11y-container > button.hidden-visually-read-by-screen-reader"));
+    if (!enable.isNull()) {
+        // Qt builds the mirror from the application down, and warns that the application,
+        // which has no window, has no place in one.
+        QLoggingCategory::setFilterRules(QStringLiteral("qt.qpa.accessibility.warning=false"));
+        enable.call<void>("click");
+        QLoggingCategory::setFilterRules(QString());
+    }
+    m_on = true;
+
+    // Qt makes a plain block of the picture with its name as text; on the desktop it is an
+    // image with that name.
+    QWidget *frame = m_form.pictureFrame();
+    if (const val picture = mirrorOf(root, frame); !picture.isNull()) {
+        picture.call<void>("setAttribute", val("role"), val("img"));
+        picture.call<void>("setAttribute", val("aria-label"),
+                           val(QAccessible::queryAccessibleInterface(frame)
+                                   ->text(QAccessible::Name)
+                                   .toStdString()));
+    }
+    // Qt's hidden text field takes the page's focus for typing, which this window has no use
+    // for; unnamed, a screen reader would list it as an empty edit box.
+    const val field = val::global("document")["body"].call<val>("querySelector",
+                                                                val(":scope > input[type=text]"));
+    if (!field.isNull())
+        field.call<void>("setAttribute", val("aria-hidden"), val("true"));
+
+    // A screen reader moves the page's focus itself, to the element it reads, and keys then
+    // go from there: the window's focus must move along, or Space would press another button.
+    if (const val container = root.call<val>("querySelector", val(".qt-window-a11y-container"));
+        !container.isNull()) {
+        val::module_property("specialHTMLTargets").set(MirrorTarget, container);
+        emscripten_set_focusin_callback(
+            MirrorTarget, this, true, [](int, const EmscriptenFocusEvent *event, void *self) {
+                static_cast<PageMirror *>(self)->focusButtonOf(QString::fromUtf8(event->id));
+                return false;
+            });
+    }
+
+    followFocus(QApplication::focusWidget());
+}
+
+void PageMirror::focusButtonOf(const QString &mirrorId)
+{
+    // Qt moves the focus in steps, the page's with it: it is there already.
+    if (m_following)
+        return;
+    for (QWidget *w = m_form.nextInFocusChain(); w && w != &m_form; w = w->nextInFocusChain()) {
+        QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(w);
+        if (iface && QAccessibleBridgeUtils::accessibleId(iface) == mirrorId) {
+            if (!w->hasFocus() && w->isVisible())
+                w->setFocus(Qt::OtherFocusReason);
+            return;
+        }
+    }
+}
+
+void PageMirror::followFocus(QObject *focus)
+{
+    if (!m_on || !focus || !focus->isWidgetType() ||
+        static_cast<QWidget *>(focus)->window() != m_form.window())
+        return;
+    // The page's focus on the focused button's mirror is where a screen reader reads from. Keys
+    // still reach the window: the mirror lies inside the element whose key handler Qt listens
+    // with, and Qt stops the browser's own handling of the keys it takes.
+    const val element = mirrorOf(mirrorRoot(), focus);
+    if (element.isNull())
+        return;
+    val options = val::object();
+    options.set("preventScroll", true);
+    m_following = true;
+    element.call<void>("focus", options);
+    m_following = false;
+}
+
+void PageMirror::say(const QStringList &sentences)
+{
+    // A live region is read when its text changes, and the browser hands a screen reader the
+    // changes of a whole frame at once: the same function put back at once would be no change,
+    // and a pupil who presses again would hear nothing. So the region is emptied now and filled
+    // a moment later; a command that comes sooner has its own sentences said instead.
+    val region = liveRegion();
+    if (region.isNull())
+        return;
+    region.call<void>("replaceChildren");
+    m_toSay = sentences;
+    m_fill.start();
+}
+
+void PageMirror::fillRegion()
+{
+    const val document = val::global("document");
+    val region = liveRegion();
+    if (region.isNull())
+        return;
+    for (const QString &sentence : std::as_const(m_toSay)) {
+        val line = document.call<val>("createElement", val("p"));
+        line.set("textContent", sentence.toStdString());
+        region.call<void>("append", line);
+    }
+    m_toSay.clear();
+}
+
+} // namespace cell
