@@ -402,8 +402,9 @@ void TestUia::keyboardRoad()
     E2E_DO(client.open(wineEnvironment("-all"), WindowTitle));
     if (client.unavailable())
         QSKIP("this Wine has no UI Automation client (CUIAutomation)");
-    QCOMPARE(client.window().type, QStringLiteral("Window"));
-    QCOMPARE(client.window().name, toQString(Form1Title));
+    const Element window{QStringLiteral("Window"), toQString(Form1Title), {}};
+    QVERIFY2(client.window() == window,
+             qPrintable(QStringLiteral("the window reads as ") + describe(client.window())));
 
     const Shown start;
     const Shown names{true, {}};
