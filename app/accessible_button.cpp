@@ -25,6 +25,11 @@ QString AccessibleButton::text(QAccessible::Text t) const
             return name;
         return button()->text();
     case QAccessible::Description:
+#ifdef Q_OS_WIN
+    // Qt's UI Automation bridge gives Description only as FullDescription, which not every
+    // client reads (Wine's cannot), and Help as HelpText, which every client can.
+    case QAccessible::Help:
+#endif
         if (const QLabel *box = m_form->descriptionBoxOf(button()); box && !box->isHidden())
             return box->text();
         break;
