@@ -1,9 +1,11 @@
 // SPDX-License-Identifier: MIT
 #include "ico_writer.h"
 
+#include <QBuffer>
 #include <QDataStream>
 #include <QHash>
 #include <QIODevice>
+#include <QImageWriter>
 
 #include <algorithm>
 #include <vector>
@@ -15,6 +17,25 @@ constexpr int FileHeaderSize = 6;
 constexpr int DirectoryEntrySize = 16;
 constexpr int InfoHeaderSize = 40;
 constexpr int Transparent = -1;
+constexpr int MaxSide = 256;
+
+// One image as the file's directory describes it, and its bytes.
+struct Entry
+{
+    int width = 0;
+    int height = 0;
+    int colourCount = 0; // 0 for 256 colours or more
+    int bitsPerPixel = 0;
+    QByteArray data;
+};
+
+quint32 littleEndian(const QByteArray &bytes, qsizetype at, int width)
+{
+    quint32 value = 0;
+    for (int i = width - 1; i >= 0; --i)
+        value = value << 8 | quint8(bytes.at(at + i));
+    return value;
+}
 
 // DIB rows are padded to whole 32-bit words.
 int rowBytes(int width, int bitsPerPixel)
@@ -29,11 +50,6 @@ struct Encoded
     int bitsPerPixel = 0;
     std::vector<QRgb> palette; // 2^bitsPerPixel entries
     std::vector<int> indices;  // row-major, top row first; `Transparent` where masked
-    qsizetype dataSize() const
-    {
-        return InfoHeaderSize + 4 * qsizetype(palette.size()) +
-               height * (rowBytes(width, bitsPerPixel) + rowBytes(width, 1));
-    }
 };
 
 bool encode(const IcoImage &in, int number, Encoded *out, QString *error)
@@ -50,8 +66,6 @@ bool encode(const IcoImage &in, int number, Encoded *out, QString *error)
         return fail(
             QStringLiteral("%1 colours do not fit %2 bits").arg(in.colours.size()).arg(bpp));
     const QImage image = in.image.convertToFormat(QImage::Format_ARGB32);
-    if (image.isNull() || image.width() > 256 || image.height() > 256)
-        return fail(QStringLiteral("size must be 1 to 256 pixels a side"));
 
     QHash<QRgb, int> indexOf;
     for (int i = int(in.colours.size()) - 1; i >= 0; --i)
@@ -119,6 +133,76 @@ void writeImage(QDataStream &out, const Encoded &e)
     }
 }
 
+QByteArray paletteDib(const Encoded &e)
+{
+    QByteArray bytes;
+    QDataStream out(&bytes, QIODevice::WriteOnly);
+    out.setByteOrder(QDataStream::LittleEndian);
+    writeImage(out, e);
+    return bytes;
+}
+
+bool writeWithQt(const QImage &image, const char *format, QByteArray *bytes, QString *why)
+{
+    QBuffer buffer(bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, format);
+    if (writer.write(image))
+        return true;
+    *why = QStringLiteral("Qt's %1 writer: %2").arg(QLatin1String(format), writer.errorString());
+    return false;
+}
+
+bool entryOf(const IcoImage &in, int number, Entry *out, QString *error)
+{
+    const auto fail = [&](const QString &why) {
+        *error = QStringLiteral("icon image %1: %2").arg(number).arg(why);
+        return false;
+    };
+    // Straight alpha, as both the 32-bit DIB and the PNG store it.
+    const QImage image = in.image.convertToFormat(QImage::Format_ARGB32);
+    if (image.isNull() || image.width() > MaxSide || image.height() > MaxSide)
+        return fail(QStringLiteral("size must be 1 to %1 pixels a side").arg(MaxSide));
+    out->width = image.width();
+    out->height = image.height();
+    out->colourCount = 0;
+    out->bitsPerPixel = 32;
+    QString why;
+    switch (in.encoding) {
+    case IcoEncoding::Palette: {
+        Encoded e;
+        if (!encode(in, number, &e, error))
+            return false;
+        out->colourCount = int(e.palette.size());
+        out->bitsPerPixel = e.bitsPerPixel;
+        out->data = paletteDib(e);
+        return true;
+    }
+    case IcoEncoding::Alpha: {
+        // Qt writes a file of this one image: the header, its directory entry, then the DIB
+        // with its mask, which is what goes into ours.
+        QByteArray file;
+        if (!writeWithQt(image, "ico", &file, &why))
+            return fail(why);
+        constexpr qsizetype Dir = FileHeaderSize;
+        if (file.size() < Dir + DirectoryEntrySize || littleEndian(file, 4, 2) != 1 ||
+            littleEndian(file, Dir + 6, 2) != 32)
+            return fail(QStringLiteral("Qt's ico writer wrote no single 32-bit image"));
+        const quint32 size = littleEndian(file, Dir + 8, 4);
+        const quint32 offset = littleEndian(file, Dir + 12, 4);
+        if (qsizetype(offset) + size > file.size())
+            return fail(QStringLiteral("Qt's ico writer wrote a short file"));
+        out->data = file.mid(offset, size);
+        return true;
+    }
+    case IcoEncoding::Png:
+        if (!writeWithQt(image, "png", &out->data, &why))
+            return fail(why);
+        return true;
+    }
+    return fail(QStringLiteral("unknown encoding"));
+}
+
 } // namespace
 
 QByteArray icoFile(std::span<const IcoImage> images, QString *error)
@@ -127,27 +211,27 @@ QByteArray icoFile(std::span<const IcoImage> images, QString *error)
         *error = QStringLiteral("an icon file holds 1 to 65535 images");
         return {};
     }
-    std::vector<Encoded> encoded(images.size());
+    std::vector<Entry> entries(images.size());
     for (std::size_t i = 0; i < images.size(); ++i) {
-        if (!encode(images[i], int(i), &encoded[i], error))
+        if (!entryOf(images[i], int(i), &entries[i], error))
             return {};
     }
 
     QByteArray bytes;
     QDataStream out(&bytes, QIODevice::WriteOnly);
     out.setByteOrder(QDataStream::LittleEndian);
-    out << quint16(0) << quint16(1) /* icon, not cursor */ << quint16(encoded.size());
+    out << quint16(0) << quint16(1) /* icon, not cursor */ << quint16(entries.size());
 
-    qsizetype offset = FileHeaderSize + DirectoryEntrySize * qsizetype(encoded.size());
-    for (const Encoded &e : encoded) {
-        // 256 is stored as 0; the colour count is 0 when the palette has 256 entries.
-        out << quint8(e.width & 0xff) << quint8(e.height & 0xff) << quint8(e.palette.size() & 0xff)
-            << quint8(0) << quint16(1) << quint16(e.bitsPerPixel) << quint32(e.dataSize())
+    qsizetype offset = FileHeaderSize + DirectoryEntrySize * qsizetype(entries.size());
+    for (const Entry &e : entries) {
+        // 256 is stored as 0; so is the colour count from 256 colours up.
+        out << quint8(e.width & 0xff) << quint8(e.height & 0xff) << quint8(e.colourCount & 0xff)
+            << quint8(0) << quint16(1) << quint16(e.bitsPerPixel) << quint32(e.data.size())
             << quint32(offset);
-        offset += e.dataSize();
+        offset += e.data.size();
     }
-    for (const Encoded &e : encoded)
-        writeImage(out, e);
+    for (const Entry &e : entries)
+        out.writeRawData(e.data.constData(), int(e.data.size()));
     return bytes;
 }
 

@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-// Writes classic palette icon files (1, 4 or 8 bits per pixel), which Qt's own ico
-// writer does not produce.
+// Writes icon files that mix classic palette images (1, 4 or 8 bits per pixel), which Qt's
+// own ico writer does not produce, with the 32-bit and PNG images of newer Windows, which Qt
+// encodes.
 
 #include <QByteArray>
 #include <QImage>
@@ -13,16 +14,25 @@
 
 namespace icon {
 
-struct IcoImage
+enum class IcoEncoding
 {
-    QImage image;                  // up to 256 x 256; every pixel opaque or fully transparent
-    std::span<const QRgb> colours; // opaque pixels must match one of these exactly
-    int bitsPerPixel = 4;          // 1, 4 or 8; the palette is padded to 2^bitsPerPixel
+    Palette, // a bottom-up DIB of palette indices, then the 1-bit AND mask
+    Alpha,   // a bottom-up 32-bit DIB with alpha, then the AND mask (Windows XP and later)
+    Png,     // a whole PNG file, which Windows Vista and later expect for 256 x 256
 };
 
-// The whole .ico file, images in the order given. Each is a bottom-up DIB: colour bitmap,
-// then the 1-bit AND mask that marks transparent pixels. On failure returns an empty array
-// and says why in *error.
+struct IcoImage
+{
+    QImage image; // up to 256 x 256
+    IcoEncoding encoding = IcoEncoding::Palette;
+    // Palette only: every pixel opaque or fully transparent, and each opaque one exactly one
+    // of these colours.
+    std::span<const QRgb> colours;
+    int bitsPerPixel = 4; // Palette only: 1, 4 or 8; the palette is padded to 2^bitsPerPixel
+};
+
+// The whole .ico file, images in the order given. On failure returns an empty array and says
+// why in *error.
 QByteArray icoFile(std::span<const IcoImage> images, QString *error);
 
 } // namespace icon

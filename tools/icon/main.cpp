@@ -15,6 +15,9 @@
 #include <QTextStream>
 
 #include <array>
+#include <span>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -61,19 +64,46 @@ int main(int argc, char *argv[])
     }
     const QDir out(args.at(1));
 
-    // Classic icon: black and white first, then 16 colours large and small.
-    const std::array<icon::IcoImage, 3> icoImages{{
-        {icon::render(32, icon::MonoColours), icon::MonoPalette, 1},
-        {icon::render(32, icon::VgaColours), icon::VgaPalette, 4},
-        {icon::render(16, icon::VgaColours), icon::VgaPalette, 4},
+    using icon::IcoEncoding;
+    const auto palette = [](int size, const icon::Colours &colours, std::span<const QRgb> palette,
+                            int bitsPerPixel) {
+        return icon::IcoImage{.image = icon::render(size, colours),
+                              .encoding = IcoEncoding::Palette,
+                              .colours = palette,
+                              .bitsPerPixel = bitsPerPixel};
+    };
+    const auto fullColour = [](int size, IcoEncoding encoding) {
+        icon::IcoImage image;
+        image.image = icon::render(size, icon::FullColours);
+        image.encoding = encoding;
+        return image;
+    };
+    // Classic icon: black and white first, then 16 colours large and small. The window shows
+    // it as it is.
+    const std::array<icon::IcoImage, 3> classic{
+        palette(32, icon::MonoColours, icon::MonoPalette, 1),
+        palette(32, icon::VgaColours, icon::VgaPalette, 4),
+        palette(16, icon::VgaColours, icon::VgaPalette, 4),
+    };
+    // The executable's and the installer's icon: the same, and the desktop icons' full colour
+    // for Explorer's large views and scaled screens, the largest as PNG as Windows expects it.
+    std::vector<icon::IcoImage> windows(classic.begin(), classic.end());
+    windows.push_back(fullColour(48, IcoEncoding::Alpha));
+    windows.push_back(fullColour(64, IcoEncoding::Alpha));
+    windows.push_back(fullColour(256, IcoEncoding::Png));
+
+    bool ok = true;
+    const std::array<std::pair<QString, std::span<const icon::IcoImage>>, 2> icoFiles{{
+        {QStringLiteral("cell-structure.ico"), classic},
+        {QStringLiteral("cell-structure-windows.ico"), windows},
     }};
-    QString error;
-    const QByteArray ico = icon::icoFile(icoImages, &error);
-    if (ico.isEmpty()) {
-        err() << "icon-tool: " << error << Qt::endl;
-        return 1;
+    for (const auto &[name, images] : icoFiles) {
+        QString error;
+        const QByteArray ico = icon::icoFile(images, &error);
+        if (ico.isEmpty())
+            err() << "icon-tool: " << name << ": " << error << Qt::endl;
+        ok = !ico.isEmpty() && writeFile(out.filePath(name), ico) && ok;
     }
-    bool ok = writeFile(out.filePath(QStringLiteral("cell-structure.ico")), ico);
 
     const QDir hicolor(out.filePath(QStringLiteral("icons/hicolor")));
     for (const int size : cell::IconSizes) {
