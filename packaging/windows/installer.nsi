@@ -15,8 +15,8 @@ Name "${TITLE}"
 OutFile "${OUTFILE}"
 InstallDir "$PROGRAMFILES64\cell-structure"
 RequestExecutionLevel admin
-Icon "${ROOT}/assets/cell-structure.ico"
-UninstallIcon "${ROOT}/assets/cell-structure.ico"
+Icon "${ROOT}/assets/cell-structure-windows.ico"
+UninstallIcon "${ROOT}/assets/cell-structure-windows.ico"
 VIProductVersion "${VERSION}.0.0"
 VIAddVersionKey /LANG=1049 "ProductName" "${TITLE}"
 VIAddVersionKey /LANG=1049 "FileDescription" "${TITLE}: установка"
@@ -25,8 +25,8 @@ VIAddVersionKey /LANG=1049 "ProductVersion" "${VERSION}"
 VIAddVersionKey /LANG=1049 "LegalCopyright" "MIT License"
 
 !include "MUI2.nsh"
-!define MUI_ICON "${ROOT}/assets/cell-structure.ico"
-!define MUI_UNICON "${ROOT}/assets/cell-structure.ico"
+!define MUI_ICON "${ROOT}/assets/cell-structure-windows.ico"
+!define MUI_UNICON "${ROOT}/assets/cell-structure-windows.ico"
 !insertmacro MUI_PAGE_DIRECTORY
 !insertmacro MUI_PAGE_INSTFILES
 !insertmacro MUI_UNPAGE_CONFIRM
