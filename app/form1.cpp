@@ -163,9 +163,9 @@ QPushButton *Form1::addButton(const ButtonBinding &binding, std::u16string_view 
     button->setGeometry(toQRect(rect));
     applyButtonLook(button, colour, style);
     connect(button, &QPushButton::clicked, this, [this, &binding] {
-        m_narrator.commandStarts(binding);
+        m_notifier.commandStarts(binding);
         run(binding, m_state);
-        m_narrator.commandEnds();
+        m_notifier.commandEnds();
     });
     return button;
 }
@@ -192,7 +192,7 @@ bool Form1::setShown(CellPartKey part, PartControl control, bool shown)
     widget->setVisible(shown);
     const bool done = widget->isHidden() != shown;
     if (done)
-        m_narrator.controlSet(part, control, wasShown, shown);
+        m_notifier.controlSet(part, control, wasShown, shown);
     return done;
 }
 

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "accessibility/assistive_notifier.h"
 #include "commands.h"
 #include "display_state.h"
-#include "narrator.h"
 
 #include <QWidget>
 
@@ -44,7 +44,7 @@ private:
     QWidget *control(const ControlRef &ref) const;
 
     DisplayState m_state;
-    Narrator m_narrator{*this};
+    AssistiveNotifier m_notifier{*this};
     PictureFrame *m_frame = nullptr;
     std::array<QPushButton *, ButtonCount> m_buttons{}; // in ButtonBindings order
     std::array<QPushButton *, CellPartCount> m_nameButtons{};
