@@ -49,10 +49,8 @@ AssistiveNotifier::~AssistiveNotifier() = default;
 void AssistiveNotifier::commandStarts(const ButtonBinding &binding)
 {
     m_toTell = {};
-    m_selected.reset();
+    m_selected = binding.part; // none for an overview button
     m_selectedShownAgain = false;
-    if (binding.command == Command::SelectPart)
-        m_selected = binding.part;
 }
 
 void AssistiveNotifier::controlSet(CellPartKey part, PartControl control, bool wasShown, bool shown)

@@ -47,7 +47,7 @@ int main()
         QJsonObject button{{"name", toQString(binding.button)},
                            {"command", commandName(binding.command)}};
         if (binding.command == Command::SelectPart) {
-            const CellPart &part = cellPart(binding.part);
+            const CellPart &part = cellPart(*binding.part);
             button["caption"] = toQString(part.caption);
             button["box"] = toQString(part.descriptionBox);
             button["description"] = toQString(part.description);
