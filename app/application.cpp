@@ -40,7 +40,7 @@ void loadBundledFonts()
 #endif
     const QDir fonts(QCoreApplication::applicationDirPath() + QStringLiteral("/fonts"));
     if (!fonts.exists())
-        return; // an installed Linux program: the packages bring the fonts
+        return; // a Linux program: the system's packages bring the fonts
     const QStringList installed = QFontDatabase::families();
     const std::pair<QString, QString> faces[] = {
         {QStringLiteral("DejaVu Sans Condensed"), QStringLiteral("DejaVuSansCondensed.ttf")},

@@ -11,9 +11,11 @@ void chooseFontEngine();
 // Names, version and desktop entry of the program, set before its window is built.
 void setApplicationIdentity();
 
-// The faces of the window's texts from fonts/ beside the program, each only where the system
-// lacks it: the Windows and web builds ship them there, for neither platform has them. There,
-// too, the glyphs are hinted as Debian's fontconfig hints them.
+// Before the window is built, two things for its texts. On Windows and in the browser, where no
+// fontconfig chooses, the glyphs are hinted as Debian's fontconfig hints them (vertically
+// only), whether or not fonts/ is there. Then the faces from fonts/ beside the program are
+// added, each only where the system lacks it: the Windows and web builds ship them there, as
+// neither platform has them; a Linux program has no fonts/ and uses the system's.
 void loadBundledFonts();
 
 } // namespace cell

@@ -79,6 +79,16 @@ constexpr auto StackingOrder =
     });
 static_assert(eachControlOnce(StackingOrder), "the stacking order names each control once");
 
+// A part's name button is the button at its table index.
+static_assert(
+    [] {
+        for (const CellPart &part : CellPartTable)
+            if (ButtonBindings[std::size_t(tableIndex(part.key))].button != part.nameButton)
+                return false;
+        return true;
+    }(),
+    "the name buttons open the bindings, in the table's order");
+
 // Tab order; Command1 comes tenth, after the row under the picture.
 constexpr auto FocusOrder = resolve(std::array<std::string_view, ButtonCount>{
     "Command2", "Command3", "Command4", "Command5", "Command6", "Command7", "Command8", "Command9",
@@ -134,8 +144,7 @@ Form1::Form1(QWidget *parent) : QWidget(parent), m_state(*this, *this)
 
         *button =
             addButton(*binding++, part.caption, part.colour, part.nameButtonRect, buttonStyle);
-        (*button)->hide();
-        m_nameButtons[tableIndex(part.key)] = *button++;
+        (*button++)->hide();
     }
     for (const OverviewButton &overview : OverviewButtons)
         *button++ =
@@ -163,9 +172,9 @@ QPushButton *Form1::addButton(const ButtonBinding &binding, std::u16string_view 
     button->setGeometry(toQRect(rect));
     applyButtonLook(button, colour, style);
     connect(button, &QPushButton::clicked, this, [this, &binding] {
-        m_narrator.commandStarts(binding);
+        m_notifier.commandStarts(binding);
         run(binding, m_state);
-        m_narrator.commandEnds();
+        m_notifier.commandEnds();
     });
     return button;
 }
@@ -185,14 +194,13 @@ QWidget *Form1::control(const ControlRef &ref) const
 
 bool Form1::setShown(CellPartKey part, PartControl control, bool shown)
 {
-    QWidget *widget = control == PartControl::NameButton
-                          ? static_cast<QWidget *>(m_nameButtons[tableIndex(part)])
-                          : m_descriptionBoxes[tableIndex(part)];
+    QWidget *widget = control == PartControl::NameButton ? static_cast<QWidget *>(nameButton(part))
+                                                         : descriptionBox(part);
     const bool wasShown = !widget->isHidden();
     widget->setVisible(shown);
     const bool done = widget->isHidden() != shown;
     if (done)
-        m_narrator.controlSet(part, control, wasShown, shown);
+        m_notifier.controlSet(part, control, wasShown, shown);
     return done;
 }
 

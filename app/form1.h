@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "accessibility/assistive_notifier.h"
 #include "commands.h"
 #include "display_state.h"
-#include "narrator.h"
 
 #include <QWidget>
 
@@ -29,7 +29,7 @@ public:
 
     // A part's controls, and the part of a control, for the accessibility interfaces.
     PictureFrame *pictureFrame() const { return m_frame; }
-    QPushButton *nameButton(CellPartKey part) const { return m_nameButtons[tableIndex(part)]; }
+    QPushButton *nameButton(CellPartKey part) const { return m_buttons[tableIndex(part)]; }
     QLabel *descriptionBox(CellPartKey part) const { return m_descriptionBoxes[tableIndex(part)]; }
     const CellPart *partOf(const QWidget *control) const;
     QPushButton *nameButtonOf(const QWidget *descriptionBox) const;
@@ -44,10 +44,10 @@ private:
     QWidget *control(const ControlRef &ref) const;
 
     DisplayState m_state;
-    Narrator m_narrator{*this};
+    AssistiveNotifier m_notifier{*this};
     PictureFrame *m_frame = nullptr;
-    std::array<QPushButton *, ButtonCount> m_buttons{}; // in ButtonBindings order
-    std::array<QPushButton *, CellPartCount> m_nameButtons{};
+    // In ButtonBindings order, which begins with the name buttons in the table's order.
+    std::array<QPushButton *, ButtonCount> m_buttons{};
     std::array<QLabel *, CellPartCount> m_descriptionBoxes{};
 };
 

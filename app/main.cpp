@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "accessibility.h"
+#include "accessibility/accessibility.h"
 #include "application.h"
 #include "form1.h"
 

@@ -61,7 +61,7 @@ void run(const ButtonBinding &binding, DisplayState &state)
 {
     switch (binding.command) {
     case Command::SelectPart:
-        SelectPart(state, binding.part);
+        SelectPart(state, *binding.part);
         return;
     case Command::ShowNames:
         ShowNames(state);

@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string_view>
 
 namespace cell {
@@ -66,12 +67,12 @@ inline constexpr std::array<OverviewButton, 6> OverviewButtons{{
     {"Command16", Command::ShowAll, u"Показать все", 0xC00000, {360, 9480, 4815, 735}},
 }};
 
-// What one button's click runs. `part` matters for SelectPart only.
+// What one button's click runs: a name button selects its part; an overview button has none.
 struct ButtonBinding
 {
     std::string_view button;
     Command command;
-    CellPartKey part;
+    std::optional<CellPartKey> part;
 };
 
 inline constexpr int ButtonCount = CellPartCount + static_cast<int>(OverviewButtons.size());
@@ -83,9 +84,17 @@ inline constexpr std::array<ButtonBinding, ButtonCount> ButtonBindings = [] {
     for (const CellPart &part : CellPartTable)
         bindings[i++] = {part.nameButton, Command::SelectPart, part.key};
     for (const OverviewButton &button : OverviewButtons)
-        bindings[i++] = {button.name, button.command, CellPartKey::Nucleus};
+        bindings[i++] = {button.name, button.command, std::nullopt};
     return bindings;
 }();
+static_assert(
+    [] {
+        for (const ButtonBinding &binding : ButtonBindings)
+            if (binding.part.has_value() != (binding.command == Command::SelectPart))
+                return false;
+        return true;
+    }(),
+    "a binding carries a part exactly when it selects one");
 
 constexpr const ButtonBinding *findBinding(std::string_view button)
 {

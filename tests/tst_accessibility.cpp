@@ -1,9 +1,11 @@
 // SPDX-License-Identifier: MIT
-// The window's accessibility interfaces in-process, without a bus or a screen reader: what each
-// control says it is, how the window lists them, and what a command tells assistive tools.
-// tst_atspi and tst_orca check the same through the desktop; this one fails in milliseconds.
+// The window's accessibility interfaces in-process, without a screen reader: what each control
+// says it is, how the window lists them, and what a command tells assistive tools. It needs a
+// desktop accessibility bus all the same, for Qt tells assistive tools nothing until its bridge
+// to one is up; CTest gives it one in a private X session. tst_atspi and tst_orca check the
+// same through the desktop; this one fails in milliseconds.
 
-#include "accessibility.h"
+#include "accessibility/accessibility.h"
 #include "cell_part_table.h"
 #include "commands.h"
 #include "form1.h"
@@ -28,7 +30,7 @@ void recordEvent(QAccessibleEvent *event)
     QObject *object = event->object();
     const QString name = object ? object->objectName() : QString();
     switch (event->type()) {
-#if QT_VERSION >= QT_VERSION_CHECK(6, 8, 0)
+#if CELL_SPEAKS_BY_ANNOUNCEMENT()
     case QAccessible::Announcement:
         g_told << u"say: "_s + static_cast<QAccessibleAnnouncementEvent *>(event)->message();
         break;
@@ -71,7 +73,7 @@ QString function(const char *button)
 // show; or its box shown, for the screen reader to read as a notification.
 QStringList appears(const char *button, bool namesShown)
 {
-    if (!SpeaksByAnnouncement) {
+    if (!CELL_SPEAKS_BY_ANNOUNCEMENT()) {
         const CellPart *part = findByNameButton(button);
         return {u"show: "_s + toQString(part->descriptionBox)};
     }
@@ -90,7 +92,7 @@ const char *const NamesInTabOrder[] = {"Command2", "Command3", "Command4", "Comm
 QStringList allAppear(bool namesShown, const char *except = nullptr)
 {
     QList<const char *> order;
-    if (SpeaksByAnnouncement)
+    if (CELL_SPEAKS_BY_ANNOUNCEMENT())
         order = QList<const char *>(std::begin(NamesInTabOrder), std::end(NamesInTabOrder));
     else
         for (const CellPart &part : CellPartTable)
@@ -237,7 +239,7 @@ void TestAccessibility::partControls()
     const QString function = ::function("Command4");
     QCOMPARE(button->role(), QAccessible::Button);
     QCOMPARE(box->role(),
-             SpeaksByAnnouncement ? QAccessible::StaticText : QAccessible::Notification);
+             CELL_SPEAKS_BY_ANNOUNCEMENT() ? QAccessible::StaticText : QAccessible::Notification);
 
     press({"Command11"});
     QCOMPARE(text(button, QAccessible::Name), caption("Command4"));
@@ -247,7 +249,8 @@ void TestAccessibility::partControls()
     QCOMPARE(text(button, QAccessible::Description), function);
     QCOMPARE(text(box, QAccessible::Name), function);
     // Said after the name it is labelled with, but said once.
-    QCOMPARE(text(box, QAccessible::Description), SpeaksByAnnouncement ? QString() : function);
+    QCOMPARE(text(box, QAccessible::Description),
+             CELL_SPEAKS_BY_ANNOUNCEMENT() ? QString() : function);
     const auto labels = box->relations(QAccessible::Label);
     QCOMPARE(labels.size(), 1);
     QCOMPARE(labels.first().first, button);
@@ -335,7 +338,7 @@ void TestAccessibility::whatACommandTells()
         if (s.startsWith(u"description: "_s))
             described << s.mid(13);
     QStringList expected = changed;
-    if (SpeaksByAnnouncement)
+    if (CELL_SPEAKS_BY_ANNOUNCEMENT())
         expected.removeIf([this](const QString &name) { return child(name)->hasFocus(); });
     described.sort();
     expected.sort();

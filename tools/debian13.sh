@@ -16,10 +16,12 @@
 # kept in ${CELL_STRUCTURE_CACHE:-~/.cache/cell-structure}/debian13-ARCH. Remove that folder to
 # have it made again. Needs root (sudo when not root).
 set -euo pipefail
-cd "$(dirname "$0")/.."
+self=$(realpath "$0") # before the cd, which a relative $0 would not survive
+cd "$(dirname "$self")/.."
 
+# The comment at the top, from below the licence line to the first line of code.
 usage() {
-    sed -n '5,16p' "$0" >&2
+    sed -n '/^# SPDX-License-Identifier/,/^[^#]/{/^# SPDX/d;/^#/s/^# \{0,1\}//p}' "$self" >&2
     exit 2
 }
 deb=
@@ -42,7 +44,7 @@ run)
 esac
 
 if [ "$(id -u)" -ne 0 ]; then
-    exec sudo --preserve-env=CELL_STRUCTURE_CACHE,CELL_REVISION,CELL_WINDOWS "$0" "$@"
+    exec sudo --preserve-env=CELL_STRUCTURE_CACHE,CELL_REVISION,CELL_WINDOWS "$self" "$@"
 fi
 
 suite=trixie

@@ -37,6 +37,8 @@ class TestEndToEnd : public QObject
 
 private slots:
     void initTestCase();
+    void init();
+    void cleanup();
 
     void startDisplay();
     void activatesItself();
@@ -55,6 +57,7 @@ private:
 
     XSession m_x;
     QHash<QString, QSize> m_inkAtOne;
+    QString m_firstFailure; // the test function, and row, that failed first
 };
 
 void TestEndToEnd::initTestCase()
@@ -64,6 +67,23 @@ void TestEndToEnd::initTestCase()
                                            QStringLiteral("; see tools/debian-packages.txt")));
     QVERIFY2(QFile::exists(QStringLiteral(CELL_PROGRAM)), CELL_PROGRAM);
     E2E_DO(m_x.start());
+}
+
+// A fault in what the window shows fails every check after it too, each only once its wait
+// runs out: the run ends at the first, and the rest are reported as not run.
+void TestEndToEnd::init()
+{
+    if (!m_firstFailure.isEmpty())
+        QSKIP(qPrintable(QStringLiteral("not run after the failure in ") + m_firstFailure));
+}
+
+void TestEndToEnd::cleanup()
+{
+    if (QTest::currentTestFailed() && m_firstFailure.isEmpty()) {
+        m_firstFailure = QString::fromLatin1(QTest::currentTestFunction());
+        if (const char *row = QTest::currentDataTag())
+            m_firstFailure += QStringLiteral("(%1)").arg(QString::fromUtf8(row));
+    }
 }
 
 void TestEndToEnd::startDisplay()

@@ -13,11 +13,11 @@ cd "$(dirname "$0")/../.."
 
 folder=${1:-}
 program=${2:-build/cell-structure}
-texts=${3:-build/tests/atspi/lesson_texts}
+texts=${3:-build/tests/atspi/print_lesson}
 [ -n "$folder" ] || folder=$(tools/web/build.sh)
 if [ ! -x "$program" ] || [ ! -x "$texts" ]; then
     cmake --preset release >/dev/null
-    cmake --build --preset release --target cell-structure lesson_texts >/dev/null
+    cmake --build --preset release --target cell-structure print_lesson >/dev/null
 fi
 for file in index.html cell-structure.js cell-structure.wasm; do
     [ -s "$folder/$file" ] || { echo "${0##*/}: no $file in $folder" >&2; exit 1; }

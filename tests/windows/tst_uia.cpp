@@ -65,7 +65,7 @@ const ButtonBinding &binding(std::string_view button)
 
 const CellPart *partOf(const ButtonBinding &b)
 {
-    return b.command == Command::SelectPart ? &cellPart(b.part) : nullptr;
+    return b.command == Command::SelectPart ? &cellPart(*b.part) : nullptr;
 }
 
 QString caption(const ButtonBinding &b)

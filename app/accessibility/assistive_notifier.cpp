@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "narrator.h"
+#include "assistive_notifier.h"
 
 #include "accessibility.h"
 #include "form1.h"
@@ -37,23 +37,23 @@ bool listening()
 } // namespace
 
 #ifdef Q_OS_WASM
-Narrator::Narrator(Form1 &form) : m_form(form), m_page(std::make_unique<PageMirror>(form)) {}
+AssistiveNotifier::AssistiveNotifier(Form1 &form)
+    : m_form(form), m_page(std::make_unique<PageMirror>(form))
+{}
 #else
-Narrator::Narrator(Form1 &form) : m_form(form) {}
+AssistiveNotifier::AssistiveNotifier(Form1 &form) : m_form(form) {}
 #endif
 
-Narrator::~Narrator() = default;
+AssistiveNotifier::~AssistiveNotifier() = default;
 
-void Narrator::commandStarts(const ButtonBinding &binding)
+void AssistiveNotifier::commandStarts(const ButtonBinding &binding)
 {
     m_toTell = {};
-    m_selected.reset();
+    m_selected = binding.part; // none for an overview button
     m_selectedShownAgain = false;
-    if (binding.command == Command::SelectPart)
-        m_selected = binding.part;
 }
 
-void Narrator::controlSet(CellPartKey part, PartControl control, bool wasShown, bool shown)
+void AssistiveNotifier::controlSet(CellPartKey part, PartControl control, bool wasShown, bool shown)
 {
     if (!listening())
         return;
@@ -71,7 +71,7 @@ void Narrator::controlSet(CellPartKey part, PartControl control, bool wasShown, 
         // sends the new text with this event, and a screen reader says it of the focused
         // button; the announcement says it there instead.
         QPushButton *button = m_form.nameButton(part);
-        if (!(SpeaksByAnnouncement && button->hasFocus()))
+        if (!(CELL_SPEAKS_BY_ANNOUNCEMENT() && button->hasFocus()))
             notify(button, QAccessible::DescriptionChanged);
     }
     // Qt itself only reports the child's own "showing" state; a client that keeps the window's
@@ -81,7 +81,7 @@ void Narrator::controlSet(CellPartKey part, PartControl control, bool wasShown, 
         notify(widget, shown ? QAccessible::ObjectCreated : QAccessible::ObjectDestroyed);
 }
 
-void Narrator::commandEnds()
+void AssistiveNotifier::commandEnds()
 {
     if (listening())
         announceFunctions();
@@ -90,9 +90,9 @@ void Narrator::commandEnds()
     m_selectedShownAgain = false;
 }
 
-void Narrator::announceFunctions()
+void AssistiveNotifier::announceFunctions()
 {
-#if QT_VERSION >= QT_VERSION_CHECK(6, 8, 0)
+#if CELL_SPEAKS_BY_ANNOUNCEMENT()
     // In Tab order, the order in which the pupil meets the names.
     QStringList sentences;
     for (QWidget *w = m_form.nextInFocusChain(); w && w != &m_form; w = w->nextInFocusChain()) {

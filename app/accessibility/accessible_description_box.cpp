@@ -10,15 +10,15 @@
 namespace cell {
 
 AccessibleDescriptionBox::AccessibleDescriptionBox(QLabel *box, const Form1 *form)
-    : QAccessibleWidget(box,
-                        SpeaksByAnnouncement ? QAccessible::StaticText : QAccessible::Notification),
+    : QAccessibleWidget(box, CELL_SPEAKS_BY_ANNOUNCEMENT() ? QAccessible::StaticText
+                                                           : QAccessible::Notification),
       m_form(form)
 {}
 
 QString AccessibleDescriptionBox::text(QAccessible::Text t) const
 {
     if (t == QAccessible::Name ||
-        (!SpeaksByAnnouncement && t == QAccessible::Description && shownName()))
+        (!CELL_SPEAKS_BY_ANNOUNCEMENT() && t == QAccessible::Description && shownName()))
         return static_cast<const QLabel *>(widget())->text();
     return QAccessibleWidget::text(t);
 }

@@ -20,11 +20,11 @@ class PageMirror;
 // children the window now has, which name buttons now describe a function, and each function
 // that appears, with its part's name while the names are shown. Idle while no assistive tool
 // listens.
-class Narrator
+class AssistiveNotifier
 {
 public:
-    explicit Narrator(Form1 &form);
-    ~Narrator();
+    explicit AssistiveNotifier(Form1 &form);
+    ~AssistiveNotifier();
 
     // Around each command, and between the two each change it made to a control.
     void commandStarts(const ButtonBinding &binding);

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // Prints the lesson's buttons and texts as JSON, straight from the tables the program is
 // built from, so the accessibility test compares against them without retyping any text.
-#include "accessibility.h"
+#include "accessibility/accessibility.h"
 #include "commands.h"
 #include "diagram_placement.h"
 #include "qt_bridge.h"
@@ -47,7 +47,7 @@ int main()
         QJsonObject button{{"name", toQString(binding.button)},
                            {"command", commandName(binding.command)}};
         if (binding.command == Command::SelectPart) {
-            const CellPart &part = cellPart(binding.part);
+            const CellPart &part = cellPart(*binding.part);
             button["caption"] = toQString(part.caption);
             button["box"] = toQString(part.descriptionBox);
             button["description"] = toQString(part.description);
@@ -62,7 +62,7 @@ int main()
     // words the reader adds of its own.
     const QJsonObject lesson{{"buttons", buttons},
                              {"picture", toQString(Image1AccessibleName)},
-                             {"announces", SpeaksByAnnouncement}};
+                             {"announces", bool(CELL_SPEAKS_BY_ANNOUNCEMENT())}};
     const QByteArray json = QJsonDocument(lesson).toJson();
     const bool written =
         std::fwrite(json.constData(), 1, size_t(json.size()), stdout) == size_t(json.size());
