@@ -3,13 +3,15 @@
 # The Windows program folder, as files: a GUI program (no console beside the window) with the
 # program's icon and version; the plugins it loads; every DLL that anything in it imports either
 # beside it or one Windows has (as Wine's own DLLs stand for them); each font with its licence.
-#   check_folder.sh FOLDER VERSION ICON
+# And its zip: the same files, with the checksum file beside it.
+#   check_folder.sh FOLDER VERSION ICON ZIP
 set -euo pipefail
-[ $# -eq 3 ] || { echo "usage: $0 FOLDER VERSION ICON" >&2; exit 2; }
-folder=$1 version=$2 icon=$3
+[ $# -eq 4 ] || { echo "usage: $0 FOLDER VERSION ICON ZIP" >&2; exit 2; }
+folder=$1 version=$2 icon=$3 zip=$4
 exe=$folder/cell-structure.exe
 windows_dlls=/usr/lib/x86_64-linux-gnu/wine/x86_64-windows
 . "$(dirname "$0")/../../tools/processes.sh"
+. "$(dirname "$0")/../packaging/checksum.sh"
 
 faults=()
 fault() { faults+=("$*"); }
@@ -72,8 +74,18 @@ for font in DejaVuSansCondensed.ttf:DejaVu Z003-MediumItalic.otf:Z003; do
     [ -s "$folder/fonts/${font#*:}-LICENSE.txt" ] || fault "no fonts/${font#*:}-LICENSE.txt"
 done
 
+checksum=$(checksum_fault "$zip")
+[ -z "$checksum" ] || fault "$checksum"
+# The zip unpacks to the folder itself, named as it is.
+zipped=$(python3 -c 'import sys, zipfile; print("\n".join(zipfile.ZipFile(sys.argv[1]).namelist()))' \
+    "$zip" | sed 's|/$||' | LC_ALL=C sort)
+laid_out=$(cd "$(dirname "$folder")" && find "$(basename "$folder")" | LC_ALL=C sort)
+[ "$zipped" = "$laid_out" ] ||
+    fault "the zip holds other files than the folder: $(diff <(echo "$laid_out") <(echo "$zipped"))"
+
 if [ ${#faults[@]} -gt 0 ]; then
     printf '%s\n' "${faults[@]}" >&2
     exit 1
 fi
-echo "$folder: a GUI program with its icon and version $version, its plugins, DLLs and fonts"
+echo "$folder: a GUI program with its icon and version $version, its plugins, DLLs and fonts;" \
+    "its zip the same, with its checksum"

@@ -3,6 +3,7 @@
 # The Windows installer under Wine, in a fresh prefix, run as an administrator setting up a
 # classroom would: silently, into a folder of their choosing. Then the program starts from
 # there, and the silent uninstaller takes away every file it put in place and nothing else.
+# First of all, the installer matches the checksum file beside it.
 # Runs in an X session (tools/x-session.sh) for the program's window.
 #   check_installer.sh SETUP.EXE FOLDER    (FOLDER: the program folder the installer was made from)
 set -euo pipefail
@@ -17,6 +18,9 @@ export WINEPREFIX=$work/prefix WINEDEBUG=-all WINEDLLOVERRIDES=mscoree,mshtml= \
     FONTCONFIG_FILE=$here/no-host-fonts.conf
 trap '"$wineserver" -k 2>/dev/null || true; cleanup' EXIT
 fail() { echo "${0##*/}: $*" >&2; exit 1; }
+. "$here/../packaging/checksum.sh"
+checksum=$(checksum_fault "$setup")
+[ -z "$checksum" ] || fail "$checksum"
 
 timeout 120 "$wine" wineboot --init >/dev/null 2>&1 || fail "wineboot did not make a prefix"
 timeout 30 "$wineserver" -w

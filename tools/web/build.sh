@@ -2,7 +2,8 @@
 # SPDX-License-Identifier: MIT
 # The program as a web page, built with the Qt of tools/web/wasm-qt.sh, under build-web/: the
 # folder cell-structure-VERSION-web/ of static files that any web server can serve, and its
-# zip. Run on Debian 13 (or in tools/debian13.sh's chroot); prints the folder.
+# zip with its SHA-256 checksum file. Run on Debian 13 (or in tools/debian13.sh's chroot);
+# prints the folder.
 #   CELL_JOBS  parallel jobs (default: all cores)
 set -euo pipefail
 cd "$(dirname "$0")/../.."
@@ -53,6 +54,8 @@ cp /usr/share/doc/libqt6core6*/copyright "$folder/Qt-LICENSE.txt"
 find "$folder" -exec touch -h -d "@$(git log -1 --format=%ct)" {} +
 rm -f "$out/$name.zip"
 (cd "$out" && find "$name" | LC_ALL=C sort | zip -qX -9 -@ "$name.zip")
+# For the school's administrator, as beside the Linux packages: sha256sum -c.
+(cd "$out" && sha256sum "$name.zip" >"$name.zip.sha256")
 
 echo "Web page: $folder ($(du -sh "$folder" | cut -f1)), $out/$name.zip" \
     "($(du -h "$out/$name.zip" | cut -f1))" >&2

@@ -2,7 +2,8 @@
 # SPDX-License-Identifier: MIT
 # The Windows program, cross-built with the Qt of tools/windows/cross-qt.sh, and under
 # build-windows/: the program folder cell-structure-VERSION/ (runs from anywhere, a USB stick
-# included), its zip and the installer cell-structure-VERSION-setup.exe.
+# included), its zip and the installer cell-structure-VERSION-setup.exe, each of those two with
+# its SHA-256 checksum file.
 #   build.sh [--tests]  --tests: also the QtTest programs that run under Wine, in
 #                       build-windows/tests (tests/windows/run_qttests.sh runs them)
 #   CELL_JOBS  parallel jobs (default: all cores)
@@ -109,6 +110,10 @@ rm -f "$out/$name.zip"
 makensis -V2 -INPUTCHARSET UTF8 -DVERSION="$version" -DAPP_ID="$app_id" \
     -DFILES="$out/install-files.nsh" -DUNFILES="$out/uninstall-files.nsh" \
     -DOUTFILE="$out/$name-setup.exe" -DROOT="$PWD" packaging/windows/installer.nsi
+
+# A school's administrator checks a download against the file beside it, as with the Linux
+# packages: sha256sum -c, or on Windows Get-FileHash / certutil -hashfile.
+(cd "$out" && for file in "$name.zip" "$name-setup.exe"; do sha256sum "$file" >"$file.sha256"; done)
 
 echo "Windows program: $folder ($(du -sh "$folder" | cut -f1)), $out/$name.zip" \
     "($(du -h "$out/$name.zip" | cut -f1)), $out/$name-setup.exe ($(du -h "$out/$name-setup.exe" | cut -f1))"
