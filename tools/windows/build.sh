@@ -33,8 +33,7 @@ if [ "$tests" ]; then
     find "$out/tests" -name 'tst_*.exe' -delete
     cmake --build "$out/tests" --parallel "$jobs" --target "${windows_tests[@]}"
 fi
-version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$out/build/CMakeCache.txt")
-app_id=$(sed -n 's/^set(CELL_APP_ID \(.*\))$/\1/p' CMakeLists.txt)
+. "$out/build/identity.sh"
 
 # Laid out as Qt's own deployment tool would: the DLLs beside the program, the plugins in
 # folders named by kind.
@@ -73,10 +72,10 @@ find "$folder" -name '*.dll' -exec x86_64-w64-mingw32-strip --strip-unneeded {} 
 
 # The window's two faces, which Windows lacks (loaded by the program only where missing),
 # with their licences; and the licences of Qt and of the MinGW runtime the folder carries.
-cp /usr/share/fonts/truetype/dejavu/DejaVuSansCondensed.ttf \
-    /usr/share/fonts/opentype/urw-base35/Z003-MediumItalic.otf "$folder/fonts/"
-cp /usr/share/doc/fonts-dejavu-extra/copyright "$folder/fonts/DejaVu-LICENSE.txt"
-cp /usr/share/doc/fonts-urw-base35/copyright "$folder/fonts/Z003-LICENSE.txt"
+for i in "${!font_files[@]}"; do
+    cp "${font_files[i]}" "$folder/fonts/"
+    cp "/usr/share/doc/${font_packages[i]}/copyright" "$folder/fonts/${font_licences[i]}"
+done
 cp LICENSE "$folder/LICENSE.txt"
 # Qt's licence as Debian states it for the source built: that of the package of the host's
 # QtCore (libqt6core6t64 on Debian 13).
@@ -107,7 +106,7 @@ rm -f "$out/$name.zip"
     (cd "$folder" && find . -mindepth 1 -type d -printf '%P\n' | LC_ALL=C sort -r) |
         sed -e 's|/|\\|g' -e 's/.*/RMDir "$INSTDIR\\&"/'
 } >"$out/uninstall-files.nsh"
-makensis -V2 -INPUTCHARSET UTF8 -DVERSION="$version" -DAPP_ID="$app_id" \
+makensis -V2 -INPUTCHARSET UTF8 -DVERSION="$version" -DAPP_ID="$app_id" -DTITLE="$title" \
     -DFILES="$out/install-files.nsh" -DUNFILES="$out/uninstall-files.nsh" \
     -DOUTFILE="$out/$name-setup.exe" -DROOT="$PWD" packaging/windows/installer.nsi
 
