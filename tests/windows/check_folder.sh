@@ -78,10 +78,10 @@ done
 
 checksum=$(checksum_fault "$zip")
 [ -z "$checksum" ] || fault "$checksum"
-# The zip unpacks to the folder itself, named as it is.
+# The zip unpacks to the folder itself, named as it is (the folder's own entry may be left out).
 zipped=$(python3 -c 'import sys, zipfile; print("\n".join(zipfile.ZipFile(sys.argv[1]).namelist()))' \
-    "$zip" | sed 's|/$||' | LC_ALL=C sort)
-laid_out=$(cd "$(dirname "$folder")" && find "$(basename "$folder")" | LC_ALL=C sort)
+    "$zip" | sed 's|/$||' | grep -vx "$(basename "$folder")" | LC_ALL=C sort)
+laid_out=$(cd "$(dirname "$folder")" && find "$(basename "$folder")" -mindepth 1 | LC_ALL=C sort)
 [ "$zipped" = "$laid_out" ] ||
     fault "the zip holds other files than the folder: $(diff <(echo "$laid_out") <(echo "$zipped"))"
 
