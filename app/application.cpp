@@ -8,8 +8,6 @@
 #include <QFontDatabase>
 #include <QGuiApplication>
 
-#include <utility>
-
 namespace cell {
 
 void chooseFontEngine()
@@ -22,7 +20,7 @@ void chooseFontEngine()
 
 void setApplicationIdentity()
 {
-    QCoreApplication::setApplicationName(QStringLiteral("cell-structure"));
+    QCoreApplication::setApplicationName(toQString(ProgramName));
     QCoreApplication::setApplicationVersion(toQString(Version));
     // Lets the window manager match the window to its desktop entry and icon.
     QGuiApplication::setDesktopFileName(toQString(AppId));
@@ -42,13 +40,9 @@ void loadBundledFonts()
     if (!fonts.exists())
         return; // a Linux program: the system's packages bring the fonts
     const QStringList installed = QFontDatabase::families();
-    const std::pair<QString, QString> faces[] = {
-        {QStringLiteral("DejaVu Sans Condensed"), QStringLiteral("DejaVuSansCondensed.ttf")},
-        {QStringLiteral("Z003"), QStringLiteral("Z003-MediumItalic.otf")},
-    };
-    for (const auto &[family, file] : faces)
-        if (!installed.contains(family))
-            QFontDatabase::addApplicationFont(fonts.filePath(file));
+    for (const auto &[family, file] : BundledFonts)
+        if (!installed.contains(toQString(family)))
+            QFontDatabase::addApplicationFont(fonts.filePath(toQString(file)));
 }
 
 } // namespace cell

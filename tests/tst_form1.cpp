@@ -97,7 +97,7 @@ void TestForm1::click(const QString &button)
 void TestForm1::window()
 {
     QCOMPARE(m_form->objectName(), QStringLiteral("Form1"));
-    QCOMPARE(m_form->windowTitle(), QStringLiteral("Строение клетки"));
+    QCOMPARE(m_form->windowTitle(), toQString(Title));
     QCOMPARE(m_form->size(), ClientSize);
     QCOMPARE(m_form->minimumSize(), QSize(0, 0));
     QCOMPARE(m_form->maximumSize(), QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX));

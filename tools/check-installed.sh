@@ -31,7 +31,9 @@ if [ -z "${CELL_IN_X_SESSION:-}" ]; then
 fi
 
 . "$(dirname "$self")/processes.sh"
-title='Строение клетки'
+# The title and size the window must have, from the checkout's build.
+[ -f build/identity.sh ] || { echo "FAIL: no build/identity.sh: build first" >&2; exit 1; }
+. build/identity.sh
 program=$(command -v cell-structure) || { echo "FAIL: cell-structure is not on PATH" >&2; exit 1; }
 [ "$program" = /usr/bin/cell-structure ] || { echo "FAIL: runs $program" >&2; exit 1; }
 cell-structure >"$work/program.log" 2>&1 &
@@ -40,8 +42,8 @@ wait_for xdotool search --onlyvisible --name "^$title\$"
 window=$(xdotool search --onlyvisible --name "^$title\$")
 window=${window%%$'\n'*}
 geometry=$(xwininfo -id "$window")
-grep -q 'Width: 650' <<<"$geometry" && grep -q 'Height: 565' <<<"$geometry" ||
-    { echo "FAIL: the window is not 650 x 565:" >&2; echo "$geometry" >&2; exit 1; }
+grep -q "Width: $client_width\$" <<<"$geometry" && grep -q "Height: $client_height\$" <<<"$geometry" ||
+    { echo "FAIL: the window is not $client_width x $client_height:" >&2; echo "$geometry" >&2; exit 1; }
 # The window's own background, where nothing lies over it, once it has been painted.
 background() {
     grep -q 'srgb(255,224,192)' <<<"$(import -silent -window "$window" -crop 1x1+100+10 txt:-)"

@@ -19,7 +19,11 @@ for tool in xdotool xwininfo import convert identify; do
     command -v "$tool" >/dev/null || { echo "missing $tool: see tools/debian-packages.txt" >&2; exit 1; }
 done
 
-title='Строение клетки'
+# The title and size, from the program's build folder or else the checkout's.
+identity=$(dirname "$program")/identity.sh
+[ -f "$identity" ] || identity=build/identity.sh
+[ -f "$identity" ] || { echo "no identity.sh beside $program or in build/: build first" >&2; exit 1; }
+. "$identity"
 . "$(dirname "${BASH_SOURCE[0]}")/processes.sh"
 
 window=
@@ -76,7 +80,7 @@ start_program
 shoot start
 keys space
 shoot names start
-xdotool windowsize "$window" 650 681
+xdotool windowsize "$window" "$client_width" 681
 wait_for sh -c "xwininfo -id $window | grep -q 'Height: 681'"
 settle tall-names names
 keys $(tabs 5) space

@@ -1,5 +1,6 @@
 ; SPDX-License-Identifier: MIT
-; The Windows installer, made by tools/windows/build.sh: the program folder under Program Files,
+; The Windows installer, made by cpack from NSIS.template.in, which defines the program's identity
+; (TITLE, VERSION, APP_ID) and its files: the program folder under Program Files,
 ; a Start-menu entry for every user, an uninstaller with its Apps-and-features entry.
 ; Silent for a classroom:  cell-structure-VERSION-setup.exe /S [/D=C:\path\to\folder]
 ;                          "C:\path\to\folder\uninstall.exe" /S
@@ -8,7 +9,6 @@ Unicode true
 Target amd64-unicode
 SetCompressor /SOLID lzma
 
-!define TITLE "Строение клетки"
 !define UNINSTALL_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\${APP_ID}"
 
 Name "${TITLE}"
@@ -44,7 +44,7 @@ Function un.onInit
 FunctionEnd
 
 Section
-    !include "${FILES}"
+    !insertmacro INSTALL_FILES
     WriteUninstaller "$INSTDIR\uninstall.exe"
     CreateShortcut "$SMPROGRAMS\${TITLE}.lnk" "$INSTDIR\cell-structure.exe"
     WriteRegStr HKLM "${UNINSTALL_KEY}" "DisplayName" "${TITLE}"
@@ -61,7 +61,7 @@ SectionEnd
 Section "Uninstall"
     Delete "$SMPROGRAMS\${TITLE}.lnk"
     DeleteRegKey HKLM "${UNINSTALL_KEY}"
-    !include "${UNFILES}"
+    !insertmacro UNINSTALL_FILES
     Delete "$INSTDIR\uninstall.exe"
     RMDir "$INSTDIR"
 SectionEnd

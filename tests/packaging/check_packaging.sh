@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
 # Installs an already-built tree into a scratch prefix, validates the desktop entry and the
-# metainfo, packs the .deb and the RPM, runs their checkers (lintian, rpmlint), installs and
-# removes the .deb in a scratch root, and starts the installed program.
+# metainfo, packs the .deb and the RPM and checks the checksum file beside each, runs their
+# checkers (lintian, rpmlint), installs and removes the .deb in a scratch root, and starts the
+# installed program.
 # Usage: check_packaging.sh BUILD_DIR SOURCE_DIR CMAKE CPACK APP_ID VERSION ICON_SIZES
 #   ICON_SIZES as a CMake list: "16;32;48"
 set -euo pipefail
@@ -19,6 +20,8 @@ cpack=$4
 app_id=$5
 version=$6
 IFS=';' read -r -a icon_sizes <<<"$7"
+
+. "$source/tests/packaging/checksum.sh"
 
 work=$(mktemp -d)
 pid=
@@ -138,6 +141,9 @@ pack() { # generator, expected package file
     (cd "$work" && "$cpack" -G "$1" --config "$build/CPackConfig.cmake" -B "$dir") \
         >"$work/cpack-$1.log" 2>&1 || { cat "$work/cpack-$1.log" >&2; exit 1; }
     [ -f "$2" ] || { fail "no $(basename "$2"); made: $(ls "$dir")"; exit 1; }
+    local fault
+    fault=$(checksum_fault "$2")
+    [ -z "$fault" ] || fail "$fault"
 }
 
 # --- cpack -G DEB ----------------------------------------------------------------------------

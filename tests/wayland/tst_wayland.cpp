@@ -27,7 +27,7 @@ using namespace e2e;
 
 namespace {
 
-const QString WindowTitle = QStringLiteral("Строение клетки");
+const QString WindowTitle = cell::toQString(cell::Title);
 
 // wtype brings a keymap of its own, which the compositor hands on with its first key: a key sent
 // before the program has taken the keymap is lost, so each run of wtype waits this long first.

@@ -4,7 +4,7 @@
 # tools/debian13.sh's chroot): builds the page with tools/web/build.sh and the desktop program
 # and the lesson's texts helper with the release preset unless they are given, then runs
 # tests/web/test_page.py in the private X session of tools/x-session.sh, where the desktop window
-# is captured for comparison.
+# is captured for comparison. The zip beside the folder must match its checksum file.
 #   tests/web/run.sh [WEB_FOLDER [PROGRAM [TEXTS_HELPER]]]
 # Needs chromium, chromium-sandbox, chromium-driver and python3-selenium besides the packages of
 # the tests that drive the real program.
@@ -22,5 +22,9 @@ fi
 for file in index.html cell-structure.js cell-structure.wasm; do
     [ -s "$folder/$file" ] || { echo "${0##*/}: no $file in $folder" >&2; exit 1; }
 done
+# The zip beside the folder, as a school downloads it, with its checksum file.
+. tests/packaging/checksum.sh
+checksum=$(checksum_fault "$folder.zip")
+[ -z "$checksum" ] || { echo "${0##*/}: $checksum" >&2; exit 1; }
 exec tools/x-session.sh -- python3 tests/web/test_page.py "$(realpath "$folder")" \
     "$(realpath "$program")" "$(realpath "$texts")"

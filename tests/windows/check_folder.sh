@@ -3,13 +3,16 @@
 # The Windows program folder, as files: a GUI program (no console beside the window) with the
 # program's icon and version; the plugins it loads; every DLL that anything in it imports either
 # beside it or one Windows has (as Wine's own DLLs stand for them); each font with its licence.
-#   check_folder.sh FOLDER VERSION ICON
+# And its zip: the same files, with the checksum file beside it.
+#   check_folder.sh FOLDER IDENTITY ICON ZIP    (IDENTITY: the build's identity.sh)
 set -euo pipefail
-[ $# -eq 3 ] || { echo "usage: $0 FOLDER VERSION ICON" >&2; exit 2; }
-folder=$1 version=$2 icon=$3
+[ $# -eq 4 ] || { echo "usage: $0 FOLDER IDENTITY ICON ZIP" >&2; exit 2; }
+folder=$1 icon=$3 zip=$4
+. "$2"
 exe=$folder/cell-structure.exe
 windows_dlls=/usr/lib/x86_64-linux-gnu/wine/x86_64-windows
 . "$(dirname "$0")/../../tools/processes.sh"
+. "$(dirname "$0")/../packaging/checksum.sh"
 
 faults=()
 fault() { faults+=("$*"); }
@@ -30,9 +33,9 @@ done
 diff -r "$work/wanted" "$work/carried" >/dev/null ||
     fault "cell-structure.exe does not carry the icon $icon"
 wrestool -x --raw --type=16 "$exe" >"$work/version.bin" 2>/dev/null || true
-version_faults=$(python3 - "$work/version.bin" "$version" <<'PY'
+version_faults=$(python3 - "$work/version.bin" "$version" "$title" <<'PY'
 import re, struct, sys
-data, version = open(sys.argv[1], 'rb').read(), sys.argv[2]
+data, version, title = open(sys.argv[1], 'rb').read(), sys.argv[2], sys.argv[3]
 major, minor = (int(n) for n in version.split('.'))
 at = data.find(struct.pack('<I', 0xFEEF04BD))
 if at < 0:
@@ -42,7 +45,7 @@ file_ms, file_ls, product_ms, product_ls = struct.unpack_from('<4I', data, at + 
 if (file_ms, file_ls, product_ms, product_ls) != ((major << 16) | minor, 0, (major << 16) | minor, 0):
     print(f'version numbers {file_ms:#x} {file_ls:#x} {product_ms:#x} {product_ls:#x}')
 text = data.decode('utf-16-le', 'replace')
-for key, value in [('FileDescription', 'Строение клетки'), ('ProductName', 'Строение клетки'),
+for key, value in [('FileDescription', title), ('ProductName', title),
                    ('FileVersion', version), ('ProductVersion', version),
                    ('OriginalFilename', 'cell-structure.exe')]:
     if not re.search(f'{key}\0+{re.escape(value)}\0', text):
@@ -67,13 +70,24 @@ while read -r file; do
     done < <(x86_64-w64-mingw32-objdump -p "$file" | sed -n 's/^\s*DLL Name: //p')
 done < <(find "$folder" -iname '*.exe' -o -iname '*.dll')
 
-for font in DejaVuSansCondensed.ttf:DejaVu Z003-MediumItalic.otf:Z003; do
-    [ -s "$folder/fonts/${font%%:*}" ] || fault "no fonts/${font%%:*}"
-    [ -s "$folder/fonts/${font#*:}-LICENSE.txt" ] || fault "no fonts/${font#*:}-LICENSE.txt"
+for i in "${!font_files[@]}"; do
+    for file in "${font_files[i]##*/}" "${font_licences[i]}"; do
+        [ -s "$folder/fonts/$file" ] || fault "no fonts/$file"
+    done
 done
+
+checksum=$(checksum_fault "$zip")
+[ -z "$checksum" ] || fault "$checksum"
+# The zip unpacks to the folder itself, named as it is (the folder's own entry may be left out).
+zipped=$(python3 -c 'import sys, zipfile; print("\n".join(zipfile.ZipFile(sys.argv[1]).namelist()))' \
+    "$zip" | sed 's|/$||' | grep -vx "$(basename "$folder")" | LC_ALL=C sort)
+laid_out=$(cd "$(dirname "$folder")" && find "$(basename "$folder")" -mindepth 1 | LC_ALL=C sort)
+[ "$zipped" = "$laid_out" ] ||
+    fault "the zip holds other files than the folder: $(diff <(echo "$laid_out") <(echo "$zipped"))"
 
 if [ ${#faults[@]} -gt 0 ]; then
     printf '%s\n' "${faults[@]}" >&2
     exit 1
 fi
-echo "$folder: a GUI program with its icon and version $version, its plugins, DLLs and fonts"
+echo "$folder: a GUI program with its icon and version $version, its plugins, DLLs and fonts;" \
+    "its zip the same, with its checksum"

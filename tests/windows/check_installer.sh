@@ -3,11 +3,14 @@
 # The Windows installer under Wine, in a fresh prefix, run as an administrator setting up a
 # classroom would: silently, into a folder of their choosing. Then the program starts from
 # there, and the silent uninstaller takes away every file it put in place and nothing else.
+# First of all, the installer matches the checksum file beside it.
 # Runs in an X session (tools/x-session.sh) for the program's window.
-#   check_installer.sh SETUP.EXE FOLDER    (FOLDER: the program folder the installer was made from)
+#   check_installer.sh SETUP.EXE FOLDER IDENTITY
+#     FOLDER: the program folder the installer was made from; IDENTITY: the build's identity.sh
 set -euo pipefail
-[ $# -eq 2 ] || { echo "usage: $0 SETUP.EXE FOLDER" >&2; exit 2; }
+[ $# -eq 3 ] || { echo "usage: $0 SETUP.EXE FOLDER IDENTITY" >&2; exit 2; }
 setup=$(realpath "$1") folder=$(realpath "$2")
+. "$3"
 here=$(cd "$(dirname "$0")" && pwd)
 . "$here/../../tools/processes.sh"
 wine=${CELL_WINE:-/usr/lib/wine/wine64}
@@ -17,6 +20,9 @@ export WINEPREFIX=$work/prefix WINEDEBUG=-all WINEDLLOVERRIDES=mscoree,mshtml= \
     FONTCONFIG_FILE=$here/no-host-fonts.conf
 trap '"$wineserver" -k 2>/dev/null || true; cleanup' EXIT
 fail() { echo "${0##*/}: $*" >&2; exit 1; }
+. "$here/../packaging/checksum.sh"
+checksum=$(checksum_fault "$setup")
+[ -z "$checksum" ] || fail "$checksum"
 
 timeout 120 "$wine" wineboot --init >/dev/null 2>&1 || fail "wineboot did not make a prefix"
 timeout 30 "$wineserver" -w
@@ -24,8 +30,8 @@ timeout 30 "$wineserver" -w
 # A folder with a space and Cyrillic letters in its name, as a school's may have.
 target='C:\Школа\Строение клетки'
 installed="$WINEPREFIX/drive_c/Школа/Строение клетки"
-shortcut="$WINEPREFIX/drive_c/ProgramData/Microsoft/Windows/Start Menu/Programs/Строение клетки.lnk"
-key='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\io.github.cellstructure.CellStructure'
+shortcut="$WINEPREFIX/drive_c/ProgramData/Microsoft/Windows/Start Menu/Programs/$title.lnk"
+key="HKLM\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\$app_id"
 
 # Wine's exit codes say nothing of failure: the files do.
 # The installer reads /D= only unquoted, spaces and all, as an administrator types it; Wine
@@ -37,7 +43,7 @@ timeout 30 "$wineserver" -w
 diff -r --exclude=uninstall.exe "$folder" "$installed" >&2 ||
     fail "the installed folder differs from the program folder"
 [ -f "$installed/uninstall.exe" ] || fail "no uninstall.exe"
-[ -f "$shortcut" ] || fail "no Start-menu entry «Строение клетки»"
+[ -f "$shortcut" ] || fail "no Start-menu entry «$title»"
 entry=$(timeout 30 "$wine" reg query "$key" 2>/dev/null | tr -d '\r') || true
 for value in 'DisplayVersion.*REG_SZ' 'UninstallString.*uninstall\.exe' 'QuietUninstallString.*/S'; do
     grep -q "$value" <<<"$entry" || fail "the Apps-and-features entry lacks $value: $entry"
@@ -48,13 +54,13 @@ done
 pids+=($!)
 window=
 for _ in $(seq 150); do
-    window=$(xdotool search --onlyvisible --name '^Строение клетки$' 2>/dev/null || true)
+    window=$(xdotool search --onlyvisible --name "^$title\$" 2>/dev/null || true)
     [ -z "$window" ] || break
     kill -0 "${pids[-1]}" 2>/dev/null || fail "the installed program ended at start: $(cat "$work/program.log")"
     sleep 0.1
 done
-[ -n "$window" ] || fail "no window «Строение клетки» from the installed program in 15 s"
-wmctrl -c 'Строение клетки'
+[ -n "$window" ] || fail "no window «$title» from the installed program in 15 s"
+wmctrl -c "$title"
 for _ in $(seq 150); do kill -0 "${pids[-1]}" 2>/dev/null || break; sleep 0.1; done
 kill -0 "${pids[-1]}" 2>/dev/null && fail "the installed program still runs 15 s after closing"
 

@@ -29,11 +29,12 @@ timeout 30 "$wineserver" -w
 
 mapfile -t tests < <(find "$build" -name 'tst_*.exe' | LC_ALL=C sort)
 [ ${#tests[@]} -gt 0 ] || fail "no tst_*.exe in $build"
-# The two faces beside the tests, where the program has them and loads them from.
+# The two faces beside the tests, where the program has them and loads them from; the build's
+# identity names them.
+. "$build/identity.sh"
 for dir in $(dirname "${tests[@]}" | sort -u); do
     mkdir -p "$dir/fonts"
-    cp /usr/share/fonts/truetype/dejavu/DejaVuSansCondensed.ttf \
-        /usr/share/fonts/opentype/urw-base35/Z003-MediumItalic.otf "$dir/fonts/"
+    cp "${font_files[@]}" "$dir/fonts/"
 done
 failed=()
 for exe in "${tests[@]}"; do

@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
-# The Windows program, cross-built with the Qt of tools/windows/cross-qt.sh, and under
-# build-windows/: the program folder cell-structure-VERSION/ (runs from anywhere, a USB stick
-# included), its zip and the installer cell-structure-VERSION-setup.exe.
-#   build.sh [--tests]  --tests: also the QtTest programs that run under Wine, in
-#                       build-windows/tests (tests/windows/run_qttests.sh runs them)
+# The Windows program, cross-built with the Qt of tools/windows/cross-qt.sh through the windows
+# preset, and under build-windows/: the program folder cell-structure-VERSION/ (runs from
+# anywhere, a USB stick included; cmake --install), its zip and the installer
+# cell-structure-VERSION-setup.exe, each of those two with its SHA-256 checksum file (cpack).
+#   build.sh [--tests]  --tests: also the QtTest programs that run under Wine, in OUT/tests
+#                       (tests/windows/run_qttests.sh runs them)
+#   CELL_WINDOWS_OUT  the folder for all of it instead of build-windows/
 #   CELL_JOBS  parallel jobs (default: all cores)
 set -euo pipefail
 cd "$(dirname "$0")/../.."
@@ -19,96 +21,32 @@ case ${1:-} in
 *) echo "usage: $0 [--tests]" >&2 && exit 2 ;;
 esac
 jobs=${CELL_JOBS:-$(nproc)}
-qt=$(tools/windows/cross-qt.sh)
-out=$PWD/build-windows
+# The preset's toolchain is this Qt's.
+CELL_QT_WINDOWS=$(tools/windows/cross-qt.sh)
+export CELL_QT_WINDOWS
+out=$(realpath -m "${CELL_WINDOWS_OUT:-build-windows}")
 
-"$qt/bin/qt-cmake" --no-warn-unused-cli -S . -B "$out/build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
-    -DBUILD_TESTING=OFF -DCELL_WARNINGS_AS_ERRORS=ON >/dev/null
+cmake --preset windows -B "$out/build" --no-warn-unused-cli >/dev/null
 cmake --build "$out/build" --parallel "$jobs"
 if [ "$tests" ]; then
-    "$qt/bin/qt-cmake" --no-warn-unused-cli -S . -B "$out/tests" -G Ninja -DCMAKE_BUILD_TYPE=Release \
-        -DBUILD_TESTING=ON -DCELL_WARNINGS_AS_ERRORS=ON -DCELL_WINDOWS=OFF >/dev/null
+    cmake --preset windows -B "$out/tests" --no-warn-unused-cli -DBUILD_TESTING=ON \
+        -DCELL_WINDOWS=OFF >/dev/null
     # Only these: tests/windows/run_qttests.sh runs every one it finds.
     find "$out/tests" -name 'tst_*.exe' -delete
     cmake --build "$out/tests" --parallel "$jobs" --target "${windows_tests[@]}"
 fi
-version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$out/build/CMakeCache.txt")
-app_id=$(sed -n 's/^set(CELL_APP_ID \(.*\))$/\1/p' CMakeLists.txt)
-
-# Laid out as Qt's own deployment tool would: the DLLs beside the program, the plugins in
-# folders named by kind.
+. "$out/build/identity.sh"
 name=cell-structure-$version
-folder=$out/$name
-rm -rf "$folder"
-mkdir -p "$folder"/{platforms,imageformats,styles,fonts,licences}
-x86_64-w64-mingw32-strip -o "$folder/cell-structure.exe" "$out/build/cell-structure.exe"
-cp "$qt/plugins/platforms/qwindows.dll" "$folder/platforms/"
-cp "$qt/plugins/imageformats/"{qjpeg,qico}.dll "$folder/imageformats/"
-# Qt 6.8's native look; the buttons take Qt's built-in Windows style whatever the platform.
-cp "$qt/plugins/styles/qmodernwindowsstyle.dll" "$folder/styles/"
 
-# Every DLL that a file in the folder imports and that Qt or MinGW has (Qt's own, the posix
-# thread model's runtime), until nothing more is missing; the rest come with Windows.
-dll_dirs=("$qt/bin" /usr/lib/gcc/x86_64-w64-mingw32/*-posix /usr/x86_64-w64-mingw32/lib)
-added=1
-while [ "$added" ]; do
-    added=
-    while read -r dll; do
-        [ -e "$folder/$dll" ] && continue
-        for dir in "${dll_dirs[@]}"; do
-            if [ -e "$dir/$dll" ]; then
-                cp "$dir/$dll" "$folder/"
-                added=1
-                break
-            fi
-        done
-    done < <(find "$folder" -name '*.exe' -o -name '*.dll' | while read -r file; do
-        x86_64-w64-mingw32-objdump -p "$file" | sed -n 's/^\s*DLL Name: //p'
-    done | sort -u)
-done
+# The times in the folder and the zip are the last commit's, not those of this build.
+SOURCE_DATE_EPOCH=${SOURCE_DATE_EPOCH:-$(git log -1 --format=%ct 2>/dev/null || date +%s)}
+export SOURCE_DATE_EPOCH
+rm -rf "${out:?}/$name"
+cmake --install "$out/build" --strip --prefix "$out/$name" >/dev/null
+find "$out/$name" -exec touch -h -d "@$SOURCE_DATE_EPOCH" {} +
+rm -f "$out/$name".zip* "$out/$name"-setup.exe*
+cpack --config "$out/build/CPackConfig.cmake" -B "$out" >/dev/null
+rm -rf "$out/_CPack_Packages"
 
-# Release builds still carry their symbol tables: a third of the folder.
-find "$folder" -name '*.dll' -exec x86_64-w64-mingw32-strip --strip-unneeded {} +
-
-# The window's two faces, which Windows lacks (loaded by the program only where missing),
-# with their licences; and the licences of Qt and of the MinGW runtime the folder carries.
-cp /usr/share/fonts/truetype/dejavu/DejaVuSansCondensed.ttf \
-    /usr/share/fonts/opentype/urw-base35/Z003-MediumItalic.otf "$folder/fonts/"
-cp /usr/share/doc/fonts-dejavu-extra/copyright "$folder/fonts/DejaVu-LICENSE.txt"
-cp /usr/share/doc/fonts-urw-base35/copyright "$folder/fonts/Z003-LICENSE.txt"
-cp LICENSE "$folder/LICENSE.txt"
-# Qt's licence as Debian states it for the source built: that of the package of the host's
-# QtCore (libqt6core6t64 on Debian 13).
-qt_core=$(dpkg -S "/usr/lib/$(dpkg-architecture -qDEB_HOST_MULTIARCH)/libQt6Core.so.6")
-cp "/usr/share/doc/${qt_core%%:*}/copyright" "$folder/licences/Qt.txt"
-cp /usr/share/doc/gcc-mingw-w64-base/copyright "$folder/licences/GCC-runtime.txt"
-cp /usr/share/doc/mingw-w64-x86-64-dev/copyright "$folder/licences/MinGW-w64.txt"
-
-# The times in the zip are the last commit's, not those of this build.
-stamp=${SOURCE_DATE_EPOCH:-$(git log -1 --format=%ct 2>/dev/null || date +%s)}
-find "$folder" -exec touch -h -d "@$stamp" {} +
-rm -f "$out/$name.zip"
-(cd "$out" && find "$name" | LC_ALL=C sort | zip -qX -@ "$name.zip")
-
-# The installer puts exactly the folder's files in place and its uninstaller removes exactly
-# those, so a folder chosen with /D= that holds other files keeps them.
-{
-    while read -r dir; do
-        sub=
-        [ -z "$dir" ] || sub="\\${dir//\//\\}"
-        printf 'SetOutPath "$INSTDIR%s"\n' "$sub"
-        find "$folder/$dir" -maxdepth 1 -type f | LC_ALL=C sort | sed 's/.*/File "&"/'
-    done < <(cd "$folder" && find . -type d -printf '%P\n' | LC_ALL=C sort)
-} >"$out/install-files.nsh"
-{
-    (cd "$folder" && find . -type f -printf '%P\n' | LC_ALL=C sort) |
-        sed -e 's|/|\\|g' -e 's/.*/Delete "$INSTDIR\\&"/'
-    (cd "$folder" && find . -mindepth 1 -type d -printf '%P\n' | LC_ALL=C sort -r) |
-        sed -e 's|/|\\|g' -e 's/.*/RMDir "$INSTDIR\\&"/'
-} >"$out/uninstall-files.nsh"
-makensis -V2 -INPUTCHARSET UTF8 -DVERSION="$version" -DAPP_ID="$app_id" \
-    -DFILES="$out/install-files.nsh" -DUNFILES="$out/uninstall-files.nsh" \
-    -DOUTFILE="$out/$name-setup.exe" -DROOT="$PWD" packaging/windows/installer.nsi
-
-echo "Windows program: $folder ($(du -sh "$folder" | cut -f1)), $out/$name.zip" \
+echo "Windows program: $out/$name ($(du -sh "$out/$name" | cut -f1)), $out/$name.zip" \
     "($(du -h "$out/$name.zip" | cut -f1)), $out/$name-setup.exe ($(du -h "$out/$name-setup.exe" | cut -f1))"

@@ -1,0 +1,5 @@
+# SPDX-License-Identifier: MIT
+# Read by cpack for each generator: the installer is named as a setup program.
+if(CPACK_GENERATOR STREQUAL "NSIS")
+    set(CPACK_PACKAGE_FILE_NAME "${CPACK_PACKAGE_FILE_NAME}-setup")
+endif()
