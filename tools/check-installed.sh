@@ -6,21 +6,18 @@
 #   check-installed.sh PACKAGE.deb
 # Needs sudo when not root, and the packages of tools/debian-packages.txt.
 set -euo pipefail
-[ $# -eq 1 ] || { sed -n '3,7p' "$0" >&2; exit 2; }
+# shellcheck source=tools/lib.sh
+. "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
+[ $# -eq 1 ] || usage
 deb=$(realpath "$1")
-self=$(realpath "$0")
 cd "$(dirname "$self")/.."
-sudo=()
-[ "$(id -u)" -eq 0 ] || sudo=(sudo)
 
 if [ -z "${CELL_IN_X_SESSION:-}" ]; then
     echo "Installing $(dpkg-deb -f "$deb" Package) $(dpkg-deb -f "$deb" Version)"
-    "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq \
-        --no-install-recommends "$deb" >/dev/null
+    apt_install "$deb" >/dev/null
     status=0
     tools/x-session.sh -- env CELL_IN_X_SESSION=1 "$self" "$deb" || status=$?
-    "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get remove -y -qq cell-structure \
-        >/dev/null
+    apt_get remove -y -qq cell-structure >/dev/null
     left=$(dpkg -L cell-structure 2>/dev/null || true)
     if [ -n "$left" ] || [ -e /usr/bin/cell-structure ]; then
         echo "FAIL: still installed after removal: $left" >&2

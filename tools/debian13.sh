@@ -16,14 +16,9 @@
 # kept in ${CELL_STRUCTURE_CACHE:-~/.cache/cell-structure}/debian13-ARCH. Remove that folder to
 # have it made again. Needs root (sudo when not root).
 set -euo pipefail
-self=$(realpath "$0") # before the cd, which a relative $0 would not survive
+# shellcheck source=tools/lib.sh
+. "$(dirname "${BASH_SOURCE[0]}")/lib.sh" # before the cd, which a relative $0 would not survive
 cd "$(dirname "$self")/.."
-
-# The comment at the top, from below the licence line to the first line of code.
-usage() {
-    sed -n '/^# SPDX-License-Identifier/,/^[^#]/{/^# SPDX/d;/^#/s/^# \{0,1\}//p}' "$self" >&2
-    exit 2
-}
 deb=
 case ${1:-} in
 test)
@@ -47,7 +42,7 @@ if [ "$(id -u)" -ne 0 ]; then
     exec sudo --preserve-env=CELL_STRUCTURE_CACHE,CELL_REVISION,CELL_WINDOWS "$self" "$@"
 fi
 
-suite=trixie
+suite=$debian13
 arch=$(dpkg --print-architecture)
 cache=${CELL_STRUCTURE_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/cell-structure}
 root=$cache/debian13-$arch
@@ -72,13 +67,9 @@ mirrors() {
 }
 
 make_chroot() {
-    command -v mmdebstrap >/dev/null || {
-        apt-get update -qq
-        DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends \
-            mmdebstrap
-    }
+    install_missing_packages mmdebstrap
     local packages mirror_lines
-    packages=$(sed -e 's/#.*//' -e '/^[[:space:]]*$/d' tools/debian-packages.txt | paste -sd,)
+    packages=$(package_list tools/debian-packages.txt | paste -sd,)
     mapfile -t mirror_lines < <(mirrors)
     echo "Making the Debian 13 chroot in $root (${mirror_lines[0]})"
     mkdir -p "$cache"

@@ -12,7 +12,9 @@
 #   tools/dev.sh web   install what is missing, build the web page and its zip into build-web/
 #                      (tools/web/build.sh), on Debian 13 or else in tools/debian13.sh's chroot
 set -euo pipefail
-cd "$(dirname "$0")/.."
+# shellcheck source=tools/lib.sh
+. "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
+cd "$(dirname "$self")/.."
 
 # Without a UTF-8 locale (none set, as on a minimal system) CPack's archiver cannot name a file
 # under a folder with Cyrillic letters, and Qt warns of the C locale: then C.UTF-8.
@@ -23,24 +25,13 @@ esac
 
 # install_missing [LIST...]: the packages of tools/debian-packages.txt and of the lists given.
 install_missing() {
-    local wanted=() missing=()
-    mapfile -t wanted < <(sed -e 's/#.*//' -e '/^[[:space:]]*$/d' tools/debian-packages.txt "$@")
-    for pkg in "${wanted[@]}"; do
-        grep -q 'install ok installed' <<<"$(dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null)" ||
-            missing+=("$pkg")
-    done
-    [ ${#missing[@]} -eq 0 ] && return
-    local sudo=()
-    [ "$(id -u)" -eq 0 ] || sudo=(sudo)
-    echo "Installing: ${missing[*]}"
-    "${sudo[@]}" apt-get update -qq
-    # env, not an assignment in front: sudo would drop it.
-    "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq \
-        --no-install-recommends "${missing[@]}"
+    local wanted=()
+    mapfile -t wanted < <(package_list tools/debian-packages.txt "$@")
+    install_missing_packages "${wanted[@]}"
 }
 
 trixie=
-[ "$(. /etc/os-release && echo "$VERSION_CODENAME")" != trixie ] || trixie=1
+if is_debian13; then trixie=1; fi
 
 # The Windows program and the web page are built from Debian 13's Qt, so they are made and
 # tested there (on Debian 12: in the Debian 13 run below); the Windows program unless
@@ -118,8 +109,5 @@ web)
         echo "Web page:" build-web/cell-structure-*-web*
     fi
     ;;
-*)
-    echo "usage: $0 run|test|windows|web" >&2
-    exit 2
-    ;;
+*) usage ;;
 esac

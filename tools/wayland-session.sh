@@ -11,11 +11,8 @@
 # as root, wherever it is (a checkout in root's 0700 home included).
 # Needs the packages under "the program as a native Wayland client" in tools/debian-packages.txt.
 set -euo pipefail
-
-usage() {
-    sed -n '7,8p' "$0" >&2
-    exit 2
-}
+# shellcheck source=tools/lib.sh
+. "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
 
 config=
 while [ $# -gt 0 ]; do

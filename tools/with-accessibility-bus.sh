@@ -4,7 +4,9 @@
 # bridge to it switched on, as when a screen reader runs; stops the bus again afterwards.
 #   with-accessibility-bus.sh COMMAND [ARGS...]
 set -euo pipefail
-[ $# -gt 0 ] || { sed -n '3,5p' "$0" >&2; exit 2; }
+# shellcheck source=tools/lib.sh
+. "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
+[ $# -gt 0 ] || usage
 . "$(dirname "${BASH_SOURCE[0]}")/processes.sh"
 
 /usr/libexec/at-spi-bus-launcher --launch-immediately >"$work/launcher.log" 2>&1 &

@@ -13,11 +13,8 @@
 #          --screen WxHxD  the screen (default 2048x2112x24: room for the tall window at scale 3)
 # Needs the packages under "tests that drive the real program" in tools/debian-packages.txt.
 set -euo pipefail
-
-usage() {
-    sed -n '/^#   x-session.sh/,/^#          --screen/p' "$0" >&2
-    exit 2
-}
+# shellcheck source=tools/lib.sh
+. "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
 
 unfocused= serve= screen=2048x2112x24
 while [ $# -gt 0 ]; do

@@ -6,7 +6,9 @@
 # And its zip: the same files, with the checksum file beside it.
 #   check_folder.sh FOLDER IDENTITY ICON ZIP    (IDENTITY: the build's identity.sh)
 set -euo pipefail
-[ $# -eq 4 ] || { echo "usage: $0 FOLDER IDENTITY ICON ZIP" >&2; exit 2; }
+# shellcheck source=tools/lib.sh
+. "$(dirname "${BASH_SOURCE[0]}")/../../tools/lib.sh"
+[ $# -eq 4 ] || usage
 folder=$1 icon=$3 zip=$4
 . "$2"
 exe=$folder/cell-structure.exe

@@ -8,7 +8,9 @@
 #   check_installer.sh SETUP.EXE FOLDER IDENTITY
 #     FOLDER: the program folder the installer was made from; IDENTITY: the build's identity.sh
 set -euo pipefail
-[ $# -eq 3 ] || { echo "usage: $0 SETUP.EXE FOLDER IDENTITY" >&2; exit 2; }
+# shellcheck source=tools/lib.sh
+. "$(dirname "${BASH_SOURCE[0]}")/../../tools/lib.sh"
+[ $# -eq 3 ] || usage
 setup=$(realpath "$1") folder=$(realpath "$2")
 . "$3"
 here=$(cd "$(dirname "$0")" && pwd)

@@ -6,7 +6,9 @@
 # FreeType engine as the program draws them. Runs in an X session (tools/x-session.sh).
 #   run_qttests.sh BUILD_DIR    runs every tst_*.exe there
 set -euo pipefail
-[ $# -eq 1 ] || { echo "usage: $0 BUILD_DIR" >&2; exit 2; }
+# shellcheck source=tools/lib.sh
+. "$(dirname "${BASH_SOURCE[0]}")/../../tools/lib.sh"
+[ $# -eq 1 ] || usage
 build=$(realpath "$1")
 here=$(cd "$(dirname "$0")" && pwd)
 qt=$("$here/../../tools/windows/cross-qt.sh")

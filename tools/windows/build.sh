@@ -9,7 +9,9 @@
 #   CELL_WINDOWS_OUT  the folder for all of it instead of build-windows/
 #   CELL_JOBS  parallel jobs (default: all cores)
 set -euo pipefail
-cd "$(dirname "$0")/../.."
+# shellcheck source=tools/lib.sh
+. "$(dirname "${BASH_SOURCE[0]}")/../lib.sh"
+cd "$(dirname "$self")/../.."
 
 # The QtTest programs about texts, commands and captions; the window's own test expects Linux
 # font names, and the accessibility test an AT-SPI bus.
@@ -18,7 +20,7 @@ tests=
 case ${1:-} in
 --tests) tests=1 ;;
 '') ;;
-*) echo "usage: $0 [--tests]" >&2 && exit 2 ;;
+*) usage ;;
 esac
 jobs=${CELL_JOBS:-$(nproc)}
 # The preset's toolchain is this Qt's.
