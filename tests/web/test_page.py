@@ -621,6 +621,99 @@ class TestAccessibility(unittest.TestCase):
         self.assertEqual(page.console_warnings(), [])
 
 
+# Taps: whiteboards, tablets and touch laptops give the page touches, not clicks.
+
+def touch(kind, x=None, y=None):
+    """One touch event at (x, y) in the window, as a touch screen sends it; none for the end."""
+    points = []
+    if x is not None:
+        left, top = page.driver.execute_script(
+            'const r = arguments[0].getBoundingClientRect(); return [r.left, r.top];',
+            page.canvas())
+        points = [{'x': left + x, 'y': top + y, 'id': 1, 'radiusX': 4, 'radiusY': 4,
+                   'force': 1}]
+    page.driver.execute_cdp_cmd('Input.dispatchTouchEvent',
+                                {'type': kind, 'touchPoints': points})
+
+
+def gesture(desktop, kind, rect):
+    """The same gesture by finger in the page and by mouse on the desktop, from the centre of
+    the button at rect: a tap; a press held a second; or a press dragged up off the button
+    before it lifts."""
+    x, y, w, h = rect
+    x, y = x + w // 2, y + h // 2
+
+    def mouse(*args):
+        desktop._xdotool(*args)
+    if kind == 'tap':
+        touch('touchStart', x, y)
+        touch('touchEnd')
+        desktop.click(x, y)
+        return
+    touch('touchStart', x, y)
+    mouse('mousemove', '--window', desktop.window, str(x), str(y), 'mousedown', '1')
+    if kind == 'hold':
+        time.sleep(1)
+    else:
+        # To a little above the button's upper edge, in steps as a finger moves.
+        off = h // 2 + 20
+        for step in range(1, 5):
+            time.sleep(0.05)
+            touch('touchMove', x, y - off * step // 4)
+            mouse('mousemove', '--window', desktop.window, str(x), str(y - off * step // 4))
+    touch('touchEnd')
+    mouse('mouseup', '1')
+
+
+class TestTaps(unittest.TestCase):
+    """A tap in the page does what a click does on the desktop, once; a long press is a tap held
+    longer, as a held click is a click; a finger dragged off a button presses nothing."""
+
+    setUp = TestDisplays.setUp
+    compare = TestDisplays.compare
+
+    def test_gestures_act_as_the_mouse_does_on_the_desktop(self):
+        lesson = Lesson(lesson_helper)
+        show, hide = (lesson.button_for(command)['caption'] for command in ('ShowNames',
+                                                                            'HideNames'))
+        nucleus, cytoplasm = (lesson.buttons[name] for name in ('Command1', 'Command10'))
+
+        def said(part):
+            return [part['caption'], part['description']]
+        # gesture, button, whether the display surely changes, what the program says of it.
+        # «Начать с начала» lies below the window's lower edge, as on the desktop: keys reach
+        # it, a finger cannot.
+        steps = [
+            ('tap', show, True, []),
+            ('tap', nucleus['caption'], True, said(nucleus)),
+            ('tap', hide, True, []),
+            ('tap', show, True, []),
+            # Pressing may move the focus frame, as it does on the desktop.
+            ('drag', cytoplasm['caption'], False, []),
+            ('hold', cytoplasm['caption'], True, said(cytoplasm)),
+        ]
+        desktop = Desktop()
+        self.addCleanup(desktop.close)
+        page.listen()
+        before = self.compare(desktop, 'before the taps')
+        expected = []
+        for number, (kind, name, changes, heard) in enumerate(steps, 1):
+            what = f'{number} {kind} on {name}'
+            with self.subTest(what):
+                gesture(desktop, kind, page.mirrored_buttons()[name])
+                if changes:
+                    before = self.compare(desktop, what, *before)
+                else:
+                    time.sleep(1)
+                    before = self.compare(desktop, what)
+                expected += heard
+                bounded_wait(f'{len(expected)} sentences heard', page.heard,
+                             until=lambda seen: seen == expected)
+                # A second action would follow the first at once: a moment more to show it.
+                time.sleep(0.5)
+                self.assertEqual(page.heard(), expected)
+
+
 if __name__ == '__main__':
     outcome = unittest.main(verbosity=2, exit=False).result
     failed = len(outcome.failures) + len(outcome.errors)
