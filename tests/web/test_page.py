@@ -15,6 +15,7 @@ session.
 import base64
 import functools
 import http.server
+import json
 import os
 import shutil
 import subprocess
@@ -23,6 +24,8 @@ import tempfile
 import threading
 import time
 import unittest
+import urllib.parse
+import urllib.request
 
 from selenium import webdriver
 from selenium.webdriver.chrome.service import Service
@@ -712,6 +715,52 @@ class TestTaps(unittest.TestCase):
                 # A second action would follow the first at once: a moment more to show it.
                 time.sleep(0.5)
                 self.assertEqual(page.heard(), expected)
+
+
+# Installing: a browser that offers to install the page makes it an app of its own window.
+
+# What Chromium may still miss and the page does not give: it works only while the server can
+# be reached, as the page itself does.
+INSTALLABLE_WITHOUT = {'no-matching-service-worker'}
+
+
+def png_size(data):
+    """A PNG's width and height, from its header."""
+    assert data[:8] == b'\x89PNG\r\n\x1a\n' and data[12:16] == b'IHDR', data[:16]
+    return int.from_bytes(data[16:20], 'big'), int.from_bytes(data[20:24], 'big')
+
+
+class TestInstallable(unittest.TestCase):
+    """The page's manifest, as Chromium reads it and judges the page installable."""
+
+    def test_manifest_makes_the_page_installable(self):
+        self.assertEqual(page.open(), 'running', page.status())
+        found = page.driver.execute_cdp_cmd('Page.getAppManifest', {})
+        self.assertEqual(found['url'], page.url + 'manifest.webmanifest')
+        self.assertEqual(found.get('errors', []), [])
+        manifest = json.loads(found['data'])
+        for field, expected in (('name', TITLE), ('lang', 'ru'), ('display', 'standalone')):
+            with self.subTest(field):
+                self.assertEqual(manifest[field], expected)
+        self.assertTrue(0 < len(manifest['short_name']) <= 12, manifest['short_name'])
+        self.assertEqual(urllib.parse.urljoin(found['url'], manifest['start_url']), page.url)
+        # The window's own colour, as the page draws it beside the lowest buttons' right ends.
+        background = page.capture().crop(CLIENT[0] - 3, CLIENT[1] - 3, 1, 1).rgb
+        self.assertEqual(manifest['background_color'], '#' + background.hex())
+        sizes = {}
+        for icon in manifest['icons']:
+            with self.subTest(icon['src']):
+                self.assertEqual(icon['type'], 'image/png')
+                with urllib.request.urlopen(urllib.parse.urljoin(found['url'],
+                                                                 icon['src'])) as response:
+                    width, height = png_size(response.read())
+                self.assertEqual(icon['sizes'], f'{width}x{height}')
+                sizes[width] = icon['src']
+        self.assertLessEqual({192, 512}, set(sizes))
+        errors = bounded_wait('the installability check', lambda: page.driver.execute_cdp_cmd(
+            'Page.getInstallabilityErrors', {})['installabilityErrors'], until=lambda seen: True)
+        print(f'\ninstallability check: {errors}', file=sys.stderr)
+        self.assertEqual([e for e in errors if e['errorId'] not in INSTALLABLE_WITHOUT], [])
 
 
 if __name__ == '__main__':
