@@ -14,6 +14,7 @@ session.
 
 import base64
 import functools
+import gzip
 import http.server
 import json
 import os
@@ -35,6 +36,9 @@ from selenium.webdriver.common.keys import Keys
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', 'atspi'))
 from desktop import Lesson  # noqa: E402  (the desktop tests' reader of the lesson's tables)
+import download  # noqa: E402  (what the browser downloads; bench/web_download.py prints it)
+
+import brotli  # noqa: E402
 
 TITLE = 'Строение клетки'
 CLIENT = (650, 565)  # the window's client area at start
@@ -497,6 +501,59 @@ class TestDisplays(unittest.TestCase):
                 if overrun:
                     self.fail(f'«{name}» at {rect}: {len(overrun)} pixels of caption ink at its '
                               f'left or right edge, the first at {overrun[0]}')
+
+
+# The page's download: the .br and .gz forms beside its large files, and the bytes a browser
+# fetches to start the program from a plain server and from one that sends those forms.
+# Today (faces cut to the lesson's characters) 10.75 MB plain and 3.64 MB as brotli, which this
+# Chromium takes from the loopback; before the faces were cut and the forms made, 11.45 MB
+# either way. The limits leave room above today's figures and stay below what an uncut face
+# (+0.70 MB) or the program sent as it is brings.
+PLAIN_LIMIT = 11_000_000
+COMPRESSED_LIMIT = 4_000_000
+
+
+class TestDownload(unittest.TestCase):
+    """What a pupil's browser downloads."""
+
+    def test_each_precompressed_file_is_its_source(self):
+        """A server sends a .br or .gz form in place of its file: each must decompress to
+        exactly that file, and no form may lack its file."""
+        for name in download.PRECOMPRESSED:
+            with open(os.path.join(folder, name), 'rb') as file:
+                source = file.read()
+            for suffix, decompress in (('.br', brotli.decompress), ('.gz', gzip.decompress)):
+                with self.subTest(file=name + suffix):
+                    with open(os.path.join(folder, name + suffix), 'rb') as file:
+                        self.assertEqual(decompress(file.read()), source,
+                                         f'{name}{suffix} is not {name} compressed')
+        for top, _, names in os.walk(folder):
+            for name in names:
+                path = os.path.join(top, name)
+                if name.endswith(('.br', '.gz')):
+                    self.assertTrue(os.path.isfile(path[:-3]),
+                                    f'{os.path.relpath(path, folder)} without its file')
+
+    def test_download_sizes(self):
+        """From a plain server the page still runs and downloads little beyond the program;
+        from a server that sends the precompressed forms, each large file comes compressed."""
+        state, plain = download.measure(folder, download.PlainHandler)
+        self.assertEqual(state, 'running')
+        plain_total = sum(size for size, _, _ in plain.values())
+        self.assertLess(plain_total, PLAIN_LIMIT, plain)
+        state, packed = download.measure(folder, download.PrecompressedHandler)
+        self.assertEqual(state, 'running')
+        for name in download.PRECOMPRESSED:
+            with self.subTest(file=name):
+                self.assertIn(name, packed)
+                size, coding, taken = packed[name]
+                self.assertIn(coding, ('br', 'gzip'), f'{name} came as it is (took «{taken}»)')
+                form = os.path.join(folder, name + ('.br' if coding == 'br' else '.gz'))
+                self.assertGreaterEqual(size, os.path.getsize(form))
+        packed_total = sum(size for size, _, _ in packed.values())
+        self.assertLess(packed_total, COMPRESSED_LIMIT, packed)
+        print(f'\n  downloaded: {plain_total} bytes plain, {packed_total} precompressed',
+              file=sys.stderr)
 
 
 def centre_of(buttons, name):

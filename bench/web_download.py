@@ -1,0 +1,28 @@
+#!/usr/bin/env python3
+# SPDX-License-Identifier: MIT
+"""The bytes a browser downloads to start the page, file by file, from a plain server and from
+one that sends the .br and .gz forms beside the large files, in headless Chromium with a fresh
+profile each time, served from the loopback. A benchmark, not a test: it prints the figures
+(the Chrome DevTools Protocol's encodedDataLength: headers and body as sent) and checks nothing.
+
+    bench/web_download.py WEB_FOLDER   (on Debian 13, with tools/web/debian-packages.txt)
+"""
+
+import os
+import sys
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', 'tests', 'web'))
+import download  # noqa: E402  (shared with the page's test)
+
+folder = sys.argv[1]
+for what, handler in (('plain server', download.PlainHandler),
+                      ('precompressed files served', download.PrecompressedHandler)):
+    state, fetched = download.measure(folder, handler)
+    if state != 'running':
+        sys.exit(f'{what}: the page did not start the program ({state})')
+    print(f'{what}:')
+    for path, (size, coding, taken) in sorted(fetched.items(), key=lambda item: -item[1][0]):
+        print(f'  {size:>10,} B  {path}' + (f'  ({coding})' if coding else ''))
+    total = sum(size for size, _, _ in fetched.values())
+    codings = sorted({taken for _, _, taken in fetched.values() if taken})
+    print(f'  {total:>10,} B  in all; the browser took: {" | ".join(codings)}')
