@@ -18,6 +18,7 @@ import gzip
 import http.server
 import json
 import os
+import re
 import shutil
 import subprocess
 import sys
@@ -214,7 +215,7 @@ class Handler(http.server.SimpleHTTPRequestHandler):
 class Page:
     """The page in headless Chromium."""
 
-    def __init__(self):
+    def __init__(self, arguments=()):
         handler = functools.partial(Handler, directory=folder)
         self.server = http.server.ThreadingHTTPServer(('127.0.0.1', 0), handler)
         threading.Thread(target=self.server.serve_forever, daemon=True).start()
@@ -226,7 +227,8 @@ class Page:
         for argument in ('--headless', '--disable-gpu', '--disable-quic', '--no-first-run',
                          '--disable-background-networking', '--disable-component-update',
                          '--disable-sync', f'--user-data-dir={self.profile}',
-                         '--window-size=900,800', '--force-device-scale-factor=1'):
+                         '--window-size=900,800', '--force-device-scale-factor=1',
+                         *arguments):
             options.add_argument(argument)
         options.set_capability('goog:loggingPrefs', {'browser': 'ALL'})
         if os.geteuid() == 0:
@@ -347,6 +349,7 @@ class Page:
     def close(self):
         self.driver.quit()
         self.server.shutdown()
+        self.server.server_close()
         shutil.rmtree(self.profile, ignore_errors=True)
 
 
@@ -356,6 +359,10 @@ page = None
 def setUpModule():
     global page
     page = Page()
+    # The page as a school's plain http server gives it, where browsers run no service worker:
+    # past the worker that the loopback, a secure origin, lets it have. TestOffline has it.
+    page.driver.execute_cdp_cmd('Network.enable', {})  # which the bypass needs to hold
+    page.driver.execute_cdp_cmd('Network.setBypassServiceWorker', {'bypass': True})
 
 
 def tearDownModule():
@@ -776,8 +783,8 @@ class TestTaps(unittest.TestCase):
 
 # Installing: a browser that offers to install the page makes it an app of its own window.
 
-# What Chromium may still miss and the page does not give: it works only while the server can
-# be reached, as the page itself does.
+# What Chromium may still miss here: the page's service worker, which the page opened past it
+# (setUpModule) does not match.
 INSTALLABLE_WITHOUT = {'no-matching-service-worker'}
 
 
@@ -818,6 +825,125 @@ class TestInstallable(unittest.TestCase):
             'Page.getInstallabilityErrors', {})['installabilityErrors'], until=lambda seen: True)
         print(f'\ninstallability check: {errors}', file=sys.stderr)
         self.assertEqual([e for e in errors if e['errorId'] not in INSTALLABLE_WITHOUT], [])
+
+
+
+# Offline: where browsers run service workers (https, localhost), the page's keeps its files
+# after the first visit, so that the page opens without the server, until a new version's
+# worker has all of that version's files.
+
+class Site:
+    """A folder served on the loopback at a port that stays the page's origin while the server
+    stops and comes back, with that folder or another."""
+
+    def __init__(self):
+        self.server, self.port = None, 0
+
+    def serve(self, directory):
+        self.stop()
+        self.server = http.server.ThreadingHTTPServer(
+            ('127.0.0.1', self.port), functools.partial(Handler, directory=directory))
+        self.port = self.server.server_address[1]
+        threading.Thread(target=self.server.serve_forever, daemon=True).start()
+
+    def stop(self):
+        if self.server:
+            self.server.shutdown()
+            self.server.server_close()
+            self.server = None
+
+    @property
+    def url(self):
+        return f'http://127.0.0.1:{self.port}/'
+
+
+def worker_version(directory):
+    with open(os.path.join(directory, 'service-worker.js'), encoding='utf-8') as file:
+        return re.search(r"^const version = '([^']*)';$", file.read(), re.M).group(1)
+
+
+class TestOffline(unittest.TestCase):
+    """The page from the browser's keeping: without the server, and after a new version."""
+
+    def setUp(self):
+        self.site = Site()
+        self.addCleanup(self.site.stop)
+
+    def chromium(self, arguments=()):
+        browser = Page(arguments)
+        self.addCleanup(browser.close)
+        return browser
+
+    def kept(self, version):
+        """Waits until the page's worker is active with `version`'s files, and no other
+        version's, in the browser's caches."""
+        name = f'cell-structure {self.site.url} {version}'
+
+        def state():
+            return self.browser.driver.execute_script("""
+                return navigator.serviceWorker.getRegistration().then(async (registration) =>
+                    [registration && !registration.installing && !registration.waiting &&
+                     registration.active && registration.active.state, await caches.keys()]);""")
+        bounded_wait(f'the worker active with the files of {version}', state,
+                     until=lambda seen: seen[0] == 'activated' and name in seen[1], seconds=30)
+        return state()[1], name
+
+    def test_opens_without_the_server(self):
+        self.browser = self.chromium()
+        self.site.serve(folder)
+        self.assertEqual(self.browser.open(self.site.url), 'running', self.browser.status())
+        self.kept(worker_version(folder))
+        self.site.stop()
+        self.assertEqual(self.browser.open(self.site.url), 'running', self.browser.status())
+        self.assertEqual(self.browser.driver.title, TITLE)
+        bounded_wait('the overview buttons in the screen-reader mirror',
+                     self.browser.mirrored_buttons, until=lambda seen: len(seen) == 6)
+        self.browser.click(*centre_of(self.browser.mirrored_buttons(),
+                                      'Названия частей клетки: показать'))
+        bounded_wait('the ten name buttons', self.browser.mirrored_buttons,
+                     until=lambda seen: len(seen) == 16)
+
+    def test_new_version_replaces_the_old(self):
+        self.browser = self.chromium()
+        old = worker_version(folder)
+        new = old + '.1'
+        copy = tempfile.mkdtemp()
+        self.addCleanup(shutil.rmtree, copy, ignore_errors=True)
+        shutil.copytree(folder, copy, dirs_exist_ok=True)
+        for name, before, after in (
+                ('service-worker.js', f"const version = '{old}';", f"const version = '{new}';"),
+                ('index.html', f'<title>{TITLE}</title>', f'<title>{TITLE} {new}</title>')):
+            path = os.path.join(copy, name)
+            with open(path, encoding='utf-8') as file:
+                text = file.read()
+            self.assertIn(before, text)
+            with open(path, 'w', encoding='utf-8') as file:
+                file.write(text.replace(before, after))
+
+        self.site.serve(folder)
+        self.assertEqual(self.browser.open(self.site.url), 'running', self.browser.status())
+        self.kept(old)
+        # This visit finds the new version; its worker fetches all of it and takes over.
+        self.site.serve(copy)
+        self.assertEqual(self.browser.open(self.site.url), 'running', self.browser.status())
+        caches, name = self.kept(new)
+        self.assertEqual(self.browser.open(self.site.url), 'running', self.browser.status())
+        self.assertEqual(self.browser.driver.title, f'{TITLE} {new}')
+        self.assertEqual(caches, [name], 'the old version kept beside the new')
+        # And the new version as the browser keeps it, without the server.
+        self.site.stop()
+        self.assertEqual(self.browser.open(self.site.url), 'running', self.browser.status())
+        self.assertEqual(self.browser.driver.title, f'{TITLE} {new}')
+
+    def test_plain_http_runs_without_it(self):
+        """From a school's server by name over http: no worker, and not a word of it."""
+        plain = self.chromium(['--host-resolver-rules=MAP school.test 127.0.0.1'])
+        self.site.serve(folder)
+        url = f'http://school.test:{self.site.port}/'
+        self.assertEqual(plain.open(url), 'running', plain.status())
+        self.assertEqual(plain.driver.execute_script(
+            "return [isSecureContext, 'serviceWorker' in navigator]"), [False, False])
+        self.assertEqual(plain.console_warnings(), [])
 
 
 if __name__ == '__main__':
