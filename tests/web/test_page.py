@@ -512,12 +512,12 @@ class TestDisplays(unittest.TestCase):
 
 # The page's download: the .br and .gz forms beside its large files, and the bytes a browser
 # fetches to start the program from a plain server and from one that sends those forms.
-# Today (faces cut to the lesson's characters) 10.75 MB plain and 3.64 MB as brotli, which this
-# Chromium takes from the loopback; before the faces were cut and the forms made, 11.45 MB
-# either way. The limits leave room above today's figures and stay below what an uncut face
-# (+0.70 MB) or the program sent as it is brings.
-PLAIN_LIMIT = 11_000_000
-COMPRESSED_LIMIT = 4_000_000
+# Today (faces cut to the lesson's characters, Qt built without what the window does not use)
+# 7.24 MB plain and 2.51 MB as brotli, which this Chromium takes from the loopback; with all of
+# Qt's features, 10.75 and 3.64 MB. The limits leave room above today's figures and stay below
+# what an uncut face (+0.70 MB), a Qt with every feature or the program sent as it is brings.
+PLAIN_LIMIT = 7_600_000
+COMPRESSED_LIMIT = 2_700_000
 
 
 class TestDownload(unittest.TestCase):

@@ -34,6 +34,68 @@ options=(
     -DFEATURE_jpeg=ON
     -DFEATURE_ico=ON
     -DFEATURE_accessibility=ON
+    # Nothing the window draws or does needs these; each costs download.
+    -DFEATURE_textodfwriter=OFF
+    -DFEATURE_textmarkdownreader=OFF
+    -DFEATURE_textmarkdownwriter=OFF
+    -DFEATURE_pdf=OFF
+    -DFEATURE_movie=OFF
+    -DFEATURE_picture=OFF
+    -DFEATURE_imageformat_bmp=OFF
+    -DFEATURE_imageformat_ppm=OFF
+    -DFEATURE_imageformat_xbm=OFF
+    -DFEATURE_sessionmanager=OFF
+    -DFEATURE_systemtrayicon=OFF
+    -DFEATURE_whatsthis=OFF
+    -DFEATURE_undocommand=OFF
+    -DFEATURE_standarditemmodel=OFF
+    -DFEATURE_filesystemmodel=OFF
+    -DFEATURE_mimetype=OFF
+    -DFEATURE_settings=OFF
+    -DFEATURE_commandlineparser=OFF
+    -DFEATURE_sharedmemory=OFF
+    -DFEATURE_systemsemaphore=OFF
+    -DFEATURE_jalalicalendar=OFF
+    -DFEATURE_islamiccivilcalendar=OFF
+    -DFEATURE_hijricalendar=OFF
+    # Of the widgets, the window has push buttons and labels only.
+    -DFEATURE_style_stylesheet=OFF
+    -DFEATURE_itemviews=OFF
+    -DFEATURE_treewidget=OFF
+    -DFEATURE_listwidget=OFF
+    -DFEATURE_tablewidget=OFF
+    -DFEATURE_datetimeedit=OFF
+    -DFEATURE_calendarwidget=OFF
+    -DFEATURE_textbrowser=OFF
+    -DFEATURE_syntaxhighlighter=OFF
+    -DFEATURE_splashscreen=OFF
+    -DFEATURE_splitter=OFF
+    -DFEATURE_lcdnumber=OFF
+    -DFEATURE_commandlinkbutton=OFF
+    -DFEATURE_menu=OFF
+    -DFEATURE_mainwindow=OFF
+    -DFEATURE_dockwidget=OFF
+    -DFEATURE_mdiarea=OFF
+    -DFEATURE_toolbar=OFF
+    -DFEATURE_toolbox=OFF
+    -DFEATURE_tabbar=OFF
+    -DFEATURE_tabwidget=OFF
+    -DFEATURE_statusbar=OFF
+    -DFEATURE_statustip=OFF
+    -DFEATURE_dial=OFF
+    -DFEATURE_graphicsview=OFF
+    -DFEATURE_wizard=OFF
+    -DFEATURE_colordialog=OFF
+    -DFEATURE_filedialog=OFF
+    -DFEATURE_fontdialog=OFF
+    -DFEATURE_progressdialog=OFF
+    -DFEATURE_inputdialog=OFF
+    -DFEATURE_errormessage=OFF
+    -DFEATURE_messagebox=OFF
+    -DFEATURE_keysequenceedit=OFF
+    -DFEATURE_undoview=OFF
+    -DFEATURE_datawidgetmapper=OFF
+    -DFEATURE_fscompleter=OFF
     -DFEATURE_system_zlib=OFF
     -DFEATURE_system_pcre2=OFF
     -DFEATURE_system_png=OFF
@@ -41,13 +103,19 @@ options=(
     -DFEATURE_system_freetype=OFF
     -DFEATURE_system_harfbuzz=OFF
 )
-hash=$(printf '%s\n' "$emscripten" "${options[@]}" | sha256sum | cut -c1-12)
+# The wasm platform bundles two faces of its own (a megabyte) as a fallback; the page brings
+# the window's faces itself, so they are left out of the source before it is built.
+no_bundled_faces='/^qt_internal_add_resource(QWasmIntegrationPlugin "wasmfonts"/,/^)/d'
+hash=$(printf '%s\n' "$emscripten" "${options[@]}" "$no_bundled_faces" | sha256sum | cut -c1-12)
 . tools/qt-from-source.sh
 qt_cached wasm "$version" "$hash"
 
 . tools/processes.sh
 . tools/debian-sources.sh
 fetch_debian_source qt6-base "$version"
+sed -i "$no_bundled_faces" "$source/src/plugins/platforms/wasm/CMakeLists.txt"
+! grep -q '"wasmfonts"' "$source/src/plugins/platforms/wasm/CMakeLists.txt" ||
+    { echo "${0##*/}: the wasm platform's bundled faces are still in its build" >&2; exit 1; }
 
 echo "Building Qt $version for WebAssembly (emscripten $emscripten) into $prefix" >&2
 rm -rf "$prefix"
