@@ -17,7 +17,13 @@ export CELL_QT_WEB
 out=$PWD/build-web
 mkdir -p "$out"
 
-cmake --preset web --no-warn-unused-cli >"$out/configure.log" ||
+# A build folder keeps the Qt it first found, whatever the toolchain says later: one made with
+# another Qt (an older set of features, say) is configured afresh.
+fresh=()
+! grep -qs '^Qt6_DIR:' "$out/build/CMakeCache.txt" ||
+    grep -qsFx "Qt6_DIR:PATH=$CELL_QT_WEB/lib/cmake/Qt6" "$out/build/CMakeCache.txt" ||
+    fresh=(--fresh)
+cmake --preset web "${fresh[@]}" --no-warn-unused-cli >"$out/configure.log" ||
     { cat "$out/configure.log" >&2; exit 1; }
 cmake --build --preset web --parallel "$jobs" >&2
 . "$out/build/identity.sh"

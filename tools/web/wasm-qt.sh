@@ -16,7 +16,9 @@ emscripten=$(dpkg-query -W -f='${Version}' emscripten)
 # need cross-origin isolation headers). Core, Gui and Widgets; the wasm platform plugin and
 # the jpeg and ico image formats; every third-party library bundled.
 options=(
-    # Optimised for size: the whole of it is downloaded before the window shows.
+    # Optimised for size: the whole of it is downloaded before the window shows. (Not with
+    # link-time optimisation: Debian's emscripten then links some of Qt's virtual functions to
+    # empty slots, and the program stops at its first screen, «null function».)
     -DCMAKE_BUILD_TYPE=MinSizeRel
     -DQT_QMAKE_TARGET_MKSPEC=wasm-emscripten
     -DBUILD_SHARED_LIBS=OFF
@@ -58,6 +60,25 @@ options=(
     -DFEATURE_jalalicalendar=OFF
     -DFEATURE_islamiccivilcalendar=OFF
     -DFEATURE_hijricalendar=OFF
+    -DFEATURE_sha3_fast=OFF
+    -DFEATURE_animation=OFF
+    # The window's texts are plain: no HTML nor CSS to read.
+    -DFEATURE_texthtmlparser=OFF
+    -DFEATURE_cssparser=OFF
+    # No gestures, tablets, time zones, XML, permissions, watched files, translations nor
+    # links to open.
+    -DFEATURE_gestures=OFF
+    -DFEATURE_tabletevent=OFF
+    -DFEATURE_timezone=OFF
+    -DFEATURE_xmlstream=OFF
+    -DFEATURE_permissions=OFF
+    -DFEATURE_filesystemwatcher=OFF
+    -DFEATURE_translation=OFF
+    -DFEATURE_desktopservices=OFF
+    -DFEATURE_library=OFF
+    -DFEATURE_easingcurve=OFF
+    -DFEATURE_datetimeparser=OFF
+    -DFEATURE_colornames=OFF
     # Of the widgets, the window has push buttons and labels only.
     -DFEATURE_style_stylesheet=OFF
     -DFEATURE_itemviews=OFF
@@ -96,6 +117,29 @@ options=(
     -DFEATURE_undoview=OFF
     -DFEATURE_datawidgetmapper=OFF
     -DFEATURE_fscompleter=OFF
+    -DFEATURE_lineedit=OFF
+    -DFEATURE_textedit=OFF
+    -DFEATURE_combobox=OFF
+    -DFEATURE_spinbox=OFF
+    -DFEATURE_abstractslider=OFF
+    -DFEATURE_scrollarea=OFF
+    -DFEATURE_groupbox=OFF
+    -DFEATURE_buttongroup=OFF
+    -DFEATURE_checkbox=OFF
+    -DFEATURE_radiobutton=OFF
+    -DFEATURE_toolbutton=OFF
+    -DFEATURE_progressbar=OFF
+    -DFEATURE_rubberband=OFF
+    -DFEATURE_sizegrip=OFF
+    -DFEATURE_completer=OFF
+    -DFEATURE_stackedwidget=OFF
+    -DFEATURE_formlayout=OFF
+    -DFEATURE_tooltip=OFF
+    -DFEATURE_effects=OFF
+    -DFEATURE_graphicseffect=OFF
+    -DFEATURE_scroller=OFF
+    -DFEATURE_wheelevent=OFF
+    -DFEATURE_style_fusion=OFF
     -DFEATURE_system_zlib=OFF
     -DFEATURE_system_pcre2=OFF
     -DFEATURE_system_png=OFF
@@ -106,7 +150,13 @@ options=(
 # The wasm platform bundles two faces of its own (a megabyte) as a fallback; the page brings
 # the window's faces itself, so they are left out of the source before it is built.
 no_bundled_faces='/^qt_internal_add_resource(QWasmIntegrationPlugin "wasmfonts"/,/^)/d'
-hash=$(printf '%s\n' "$emscripten" "${options[@]}" "$no_bundled_faces" | sha256sum | cut -c1-12)
+# Nor is the common style's set of standard icons kept (the pictures of file dialogs, message
+# boxes, docks and title bars: 0.4 MB of PNG, which does not compress), as the window draws
+# none: each of its two resources keeps one small file, since Widgets loads both by name.
+no_style_icons='s|^        ${qstyle_resource_files}$|        "styles/images/fusion_groupbox.png"|
+s|^        ${qstyle1_resource_files}$|        "styles/images/toolbar-ext-macstyle.png"|'
+hash=$(printf '%s\n' "$emscripten" "${options[@]}" "$no_bundled_faces" "$no_style_icons" |
+    sha256sum | cut -c1-12)
 . tools/qt-from-source.sh
 qt_cached wasm "$version" "$hash"
 
@@ -116,6 +166,9 @@ fetch_debian_source qt6-base "$version"
 sed -i "$no_bundled_faces" "$source/src/plugins/platforms/wasm/CMakeLists.txt"
 ! grep -q '"wasmfonts"' "$source/src/plugins/platforms/wasm/CMakeLists.txt" ||
     { echo "${0##*/}: the wasm platform's bundled faces are still in its build" >&2; exit 1; }
+sed -i "$no_style_icons" "$source/src/widgets/CMakeLists.txt"
+! grep -q '${qstyle1\{0,1\}_resource_files}$' "$source/src/widgets/CMakeLists.txt" ||
+    { echo "${0##*/}: the style's standard icons are still in Widgets' build" >&2; exit 1; }
 
 echo "Building Qt $version for WebAssembly (emscripten $emscripten) into $prefix" >&2
 rm -rf "$prefix"
