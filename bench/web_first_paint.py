@@ -2,9 +2,12 @@
 # SPDX-License-Identifier: MIT
 """How long the page takes from navigation to the first painted window, in headless Chromium
 with a fresh profile each time (nothing cached), served from the loopback. A benchmark, not a
-test: it prints the times and checks nothing.
+test: it prints the times and checks nothing. The loopback has no limit on what it carries; with
+MBIT, Chromium lets the page download at most that many megabits a second, with 20 ms of
+latency, as a pupil's share of a school's Wi-Fi would.
 
-    bench/web_first_paint.py WEB_FOLDER [RUNS]   (on Debian 13, with tools/web/debian-packages.txt)
+    bench/web_first_paint.py WEB_FOLDER [RUNS [MBIT]]   (on Debian 13, with
+    tools/web/debian-packages.txt)
 """
 
 import functools
@@ -20,6 +23,7 @@ from selenium.webdriver.chrome.service import Service
 
 folder = sys.argv[1]
 runs = int(sys.argv[2]) if len(sys.argv) > 2 else 5
+mbit = float(sys.argv[3]) if len(sys.argv) > 3 else None
 
 
 class Handler(http.server.SimpleHTTPRequestHandler):
@@ -44,7 +48,7 @@ const look = () => {
         for (let i = 3; i < data.length; i += 4 * 97)
             if (data[i]) { done([performance.now(), Number(document.body.dataset.loadedAfter)]); return; }
     }
-    if (performance.now() > 30000) { done(null); return; }
+    if (performance.now() > 120000) { done(null); return; }
     requestAnimationFrame(look);
 };
 look();
@@ -64,13 +68,18 @@ for run in range(runs):
             options.add_argument('--no-sandbox')
         driver = webdriver.Chrome(options=options, service=Service('/usr/bin/chromedriver'))
         try:
-            driver.set_script_timeout(40)
+            driver.set_script_timeout(130)
+            if mbit:
+                driver.execute_cdp_cmd('Network.enable', {})
+                driver.execute_cdp_cmd('Network.emulateNetworkConditions', {
+                    'offline': False, 'latency': 20, 'downloadThroughput': mbit * 125_000,
+                    'uploadThroughput': mbit * 125_000})
             driver.get(url)
             painted = driver.execute_async_script(FIRST_PAINT)
         finally:
             driver.quit()
     if painted is None:
-        sys.exit('the window was not painted within 30 s')
+        sys.exit('the window was not painted within 120 s')
     times.append(painted[0])
     print(f'run {run + 1}: first painted window {painted[0]:.0f} ms after navigation '
           f'(Qt started {painted[1]:.0f} ms after the download began)')

@@ -51,6 +51,12 @@ class PrecompressedHandler(PlainHandler):
     where the browser takes that coding; else the file."""
 
     def do_GET(self):
+        self.send_form(with_body=True) or super().do_GET()
+
+    def do_HEAD(self):
+        self.send_form(with_body=False) or super().do_HEAD()
+
+    def send_form(self, with_body):
         path = self.translate_path(self.path)
         taken = accepted(self.headers.get('Accept-Encoding', ''))
         for coding, suffix in ENCODINGS:
@@ -63,9 +69,10 @@ class PrecompressedHandler(PlainHandler):
                 self.send_header('Content-Length', str(len(body)))
                 self.send_header('Vary', 'Accept-Encoding')
                 self.end_headers()
-                self.wfile.write(body)
-                return
-        super().do_GET()
+                if with_body:
+                    self.wfile.write(body)
+                return True
+        return False
 
 
 def measure(folder, handler, timeout=60):

@@ -196,6 +196,7 @@ class Desktop:
 
 class Handler(http.server.SimpleHTTPRequestHandler):
     missing = set()  # paths answered with 404, as a server without those files would
+    gzip_encoded = False  # .gz files sent as gzip-encoded, as some servers are set up to
 
     def do_GET(self):
         if self.path.lstrip('/') in self.missing:
@@ -203,9 +204,17 @@ class Handler(http.server.SimpleHTTPRequestHandler):
         else:
             super().do_GET()
 
+    def do_HEAD(self):
+        if self.path.lstrip('/') in self.missing:
+            self.send_error(404)
+        else:
+            super().do_HEAD()
+
     def end_headers(self):
         # Each case fetches afresh: a file that went missing must not come from the cache.
         self.send_header('Cache-Control', 'no-store')
+        if self.gzip_encoded and self.path.endswith('.gz'):
+            self.send_header('Content-Encoding', 'gzip')
         super().end_headers()
 
     def log_message(self, *args):
@@ -236,12 +245,13 @@ class Page:
         self.driver = webdriver.Chrome(options=options, service=Service('/usr/bin/chromedriver'))
         self.driver.set_script_timeout(10)
 
-    def open(self, url=None, without_webassembly=False):
+    def open(self, url=None, without=None):
+        """Opens the page, in a browser without the named global (WebAssembly, say) if given."""
         self.console_warnings()  # only this page's from here on
         script = None
-        if without_webassembly:
+        if without:
             script = self.driver.execute_cdp_cmd('Page.addScriptToEvaluateOnNewDocument', {
-                'source': 'delete window.WebAssembly;'})['identifier']
+                'source': f'delete window.{without};'})['identifier']
         try:
             self.driver.get(url or self.url)
         finally:
@@ -411,10 +421,39 @@ class TestPage(unittest.TestCase):
         finally:
             page.driver.set_window_size(900, 800)
 
+    def test_program_fetched_in_the_smallest_form_the_page_can_use(self):
+        """From a server that sends files as they lie, the page fetches the program's gzip
+        form and unpacks it; it falls back on the program itself where the form is missing or
+        the browser cannot unpack it, and takes a form the server itself calls gzip-encoded."""
+        wasm = os.path.getsize(os.path.join(folder, 'cell-structure.wasm'))
+        packed = os.path.getsize(os.path.join(folder, 'cell-structure.wasm.gz'))
+        cases = [
+            ('a plain server', {}, set(), False, packed),
+            ('no gzip form on the server', {}, {'cell-structure.wasm.gz'}, False, 0),
+            ('a browser that cannot unpack gzip', {'without': 'DecompressionStream'}, set(),
+             False, 0),
+            ('the gzip form sent gzip-encoded', {}, set(), True, wasm),
+        ]
+        for what, how, missing, encoded, gz_body in cases:
+            with self.subTest(what):
+                Handler.missing, Handler.gzip_encoded = missing, encoded
+                try:
+                    self.assertEqual(page.open(**how), 'running', page.status())
+                finally:
+                    Handler.missing, Handler.gzip_encoded = set(), False
+                # The bodies the page took, unpacked by the browser where encoded; a HEAD
+                # request has none.
+                bodies = dict(page.driver.execute_script(
+                    "return performance.getEntriesByType('resource').filter(e => e.decodedBodySize)"
+                    ".map(e => [new URL(e.name).pathname.slice(1), e.decodedBodySize])"))
+                self.assertEqual(bodies.get('cell-structure.wasm.gz', 0), gz_body, bodies)
+                self.assertEqual(bodies.get('cell-structure.wasm', 0), 0 if gz_body else wasm,
+                                 bodies)
+
     def test_bad_conditions_say_so_in_russian(self):
         cases = [
-            ('no WebAssembly', {'without_webassembly': True}, set(), 'WebAssembly'),
-            ('the program not downloaded', {}, {'cell-structure.wasm'},
+            ('no WebAssembly', {'without': 'WebAssembly'}, set(), 'WebAssembly'),
+            ('the program not downloaded', {}, {'cell-structure.wasm', 'cell-structure.wasm.gz'},
              'Не удалось загрузить программу: сервер ответил «404'),
             ('its script not downloaded', {}, {'cell-structure.js'},
              'Не удалось загрузить программу'),
@@ -512,12 +551,14 @@ class TestDisplays(unittest.TestCase):
 
 # The page's download: the .br and .gz forms beside its large files, and the bytes a browser
 # fetches to start the program from a plain server and from one that sends those forms.
-# Today (faces cut to the lesson's characters, Qt built without what the window does not use)
-# 7.24 MB plain and 2.51 MB as brotli, which this Chromium takes from the loopback; with all of
-# Qt's features, 10.75 and 3.64 MB. The limits leave room above today's figures and stay below
-# what an uncut face (+0.70 MB), a Qt with every feature or the program sent as it is brings.
-PLAIN_LIMIT = 7_600_000
-COMPRESSED_LIMIT = 2_700_000
+# Today (faces cut to the lesson's characters, Qt built without what the window does not use,
+# the program's gzip form taken from a plain server) 2.72 MB plain and 1.98 MB as brotli, which
+# this Chromium takes from the loopback; with the program sent as it is from a plain server,
+# 7.2 MB; with all of Qt's features, 10.75 and 3.64 MB. The limits leave room above today's
+# figures and stay below what an uncut face (+0.70 MB plain, +0.3 MB as brotli), Qt's style
+# icons (+0.36 MB either way) or the program sent as it is brings.
+PLAIN_LIMIT = 3_000_000
+COMPRESSED_LIMIT = 2_100_000
 
 
 class TestDownload(unittest.TestCase):
