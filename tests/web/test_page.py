@@ -197,8 +197,10 @@ class Desktop:
 class Handler(http.server.SimpleHTTPRequestHandler):
     missing = set()  # paths answered with 404, as a server without those files would
     gzip_encoded = False  # .gz files sent as gzip-encoded, as some servers are set up to
+    fetched = []  # the paths asked for by GET
 
     def do_GET(self):
+        self.fetched.append(self.path.lstrip('/'))
         if self.path.lstrip('/') in self.missing:
             self.send_error(404)
         else:
@@ -932,8 +934,13 @@ class TestOffline(unittest.TestCase):
     def test_opens_without_the_server(self):
         self.browser = self.chromium()
         self.site.serve(folder)
+        Handler.fetched.clear()
         self.assertEqual(self.browser.open(self.site.url), 'running', self.browser.status())
         self.kept(worker_version(folder))
+        # The page and the worker each took the program's gzip form from this plain server,
+        # never the program as it is.
+        self.assertEqual(Handler.fetched.count('cell-structure.wasm.gz'), 2, Handler.fetched)
+        self.assertNotIn('cell-structure.wasm', Handler.fetched)
         self.site.stop()
         self.assertEqual(self.browser.open(self.site.url), 'running', self.browser.status())
         self.assertEqual(self.browser.driver.title, TITLE)
