@@ -556,7 +556,7 @@ class TestDisplays(unittest.TestCase):
 # Today (faces cut to the lesson's characters, Qt built without what the window does not use,
 # the program's gzip form taken from a plain server) 2.72 MB plain and 1.98 MB as brotli, which
 # this Chromium takes from the loopback; with the program sent as it is from a plain server,
-# 7.2 MB; with all of Qt's features, 10.75 and 3.64 MB. The limits leave room above today's
+# 6.2 MB; with all of Qt's features, 10.75 and 3.64 MB. The limits leave room above today's
 # figures and stay below what an uncut face (+0.70 MB plain, +0.3 MB as brotli), Qt's style
 # icons (+0.36 MB either way) or the program sent as it is brings.
 PLAIN_LIMIT = 3_000_000
