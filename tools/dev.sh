@@ -35,15 +35,13 @@ if is_debian13; then trixie=1; fi
 
 # The Windows program and the web page are built from Debian 13's Qt, so they are made and
 # tested there (on Debian 12: in the Debian 13 run below); the Windows program unless
-# CELL_WINDOWS=OFF.
-windows=${CELL_WINDOWS:-ON}
-windows_packages=() web_packages=()
+# CELL_WINDOWS=OFF. The build itself finds whether this machine can make it.
+windows_packages=() web_packages=() windows_option=()
 if [ "$trixie" ]; then
-    [ "$windows" = OFF ] || windows_packages=(tools/windows/debian-packages.txt)
+    [ "${CELL_WINDOWS:-}" = OFF ] || windows_packages=(tools/windows/debian-packages.txt)
     web_packages=(tools/web/debian-packages.txt)
+    [ -z "${CELL_WINDOWS:-}" ] || windows_option=(-DCELL_WINDOWS="$CELL_WINDOWS")
 fi
-host_windows=OFF
-[ ${#windows_packages[@]} -eq 0 ] || host_windows=ON
 
 # in_debian13 COMMAND FILES...: on Debian 12, runs "tools/dev.sh COMMAND" in the Debian 13
 # chroot and brings back the files it made that the globs FILES (under build-COMMAND/) name.
@@ -63,7 +61,7 @@ in_debian13() {
 
 # build PRESET [TARGET]: the whole tree, or just the one target.
 build() {
-    cmake --preset "$1" -DCELL_WINDOWS="$host_windows" >/dev/null
+    cmake --preset "$1" "${windows_option[@]}" >/dev/null
     cmake --build --preset "$1" -j "$(nproc)" ${2:+--target "$2"}
 }
 

@@ -45,15 +45,21 @@ apt_install() {
     apt_get install -y -qq --no-install-recommends "$@"
 }
 
-# install_missing_packages PACKAGE...: installs those of the packages that are not installed
-# yet, after updating apt's lists; does nothing when none is missing.
-install_missing_packages() {
-    local pkg missing=()
+# missing_packages PACKAGE...: those of the packages that are not installed, one a line.
+missing_packages() {
+    local pkg
     for pkg in "$@"; do
         # shellcheck disable=SC2016 # dpkg-query's field, not the shell's
         grep -q 'install ok installed' <<<"$(dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null)" ||
-            missing+=("$pkg")
+            echo "$pkg"
     done
+}
+
+# install_missing_packages PACKAGE...: installs those of the packages that are not installed
+# yet, after updating apt's lists; does nothing when none is missing.
+install_missing_packages() {
+    local missing=()
+    mapfile -t missing < <(missing_packages "$@")
     [ ${#missing[@]} -gt 0 ] || return 0
     echo "Installing: ${missing[*]}"
     apt_get update -qq
