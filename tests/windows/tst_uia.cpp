@@ -400,8 +400,11 @@ void TestUia::keyboardRoad()
 
     UiaClient client;
     E2E_DO(client.open(wineEnvironment("-all"), WindowTitle));
-    if (client.unavailable())
-        QSKIP("this Wine has no UI Automation client (CUIAutomation)");
+    // Only where the client's headers have UI Automation is this test built: a Wine there
+    // without the client would pass with nothing checked.
+    QVERIFY2(!client.unavailable(),
+             "this Wine has no UI Automation client (CUIAutomation): a screen reader on it reads "
+             "nothing of the window");
     const Element window{QStringLiteral("Window"), toQString(Form1Title), {}};
     QVERIFY2(client.window() == window,
              qPrintable(QStringLiteral("the window reads as ") + describe(client.window())));
