@@ -86,12 +86,18 @@ make_chroot() {
 
 # The checkout as it stands, uncommitted changes to tracked files included, or CELL_REVISION:
 # cloned into a folder of this run's own, so that runs side by side keep apart, and removed
-# again at the end.
+# again at the end. The first free of runs/1, runs/2…: one run at a time has the same paths as
+# the one before, whose compiled files ccache then gives back (the tests name their paths).
 snapshot=${CELL_REVISION:-$(git stash create)}
 snapshot=${snapshot:-HEAD}
 home=$root/home/$user
 mkdir -p "$home/runs"
-run=$(mktemp -d "$home/runs/XXXXXX")
+n=1
+until mkdir "$home/runs/$n" 2>/dev/null; do
+    [ -d "$home/runs/$n" ] || { echo "${0##*/}: cannot make $home/runs/$n" >&2; exit 1; }
+    n=$((n + 1))
+done
+run=$home/runs/$n
 trap 'rm -rf "$run"' EXIT
 git clone --quiet --no-checkout . "$run/cell-structure"
 git -C "$run/cell-structure" fetch --quiet "$PWD" "$snapshot"

@@ -23,6 +23,11 @@ case ${LC_ALL:-${LC_CTYPE:-${LANG:-}}} in
 *) export LC_ALL=C.UTF-8 ;;
 esac
 
+# ccache (the build uses it where it is installed) takes the checkout's paths as relative, so a
+# fresh clone anywhere reuses what another compiled; in a debug build's objects the working
+# folder is then that of the clone that compiled them first.
+export CCACHE_BASEDIR=$PWD CCACHE_NOHASHDIR=1
+
 # install_missing [LIST...]: the packages of tools/debian-packages.txt and of the lists given.
 install_missing() {
     local wanted=()
