@@ -16,6 +16,9 @@ CELL_QT_WEB=$(CELL_JOBS=$jobs tools/web/wasm-qt.sh)
 export CELL_QT_WEB
 out=$PWD/build-web
 mkdir -p "$out"
+# em++ hands each of its compiles to clang through ccache, where it is installed: its own
+# wrapper setting, in place of the launcher the other builds have.
+if command -v ccache >/dev/null; then export EM_COMPILER_WRAPPER=ccache; fi
 
 # A build folder keeps the Qt it first found, whatever the toolchain says later: one made with
 # another Qt (an older set of features, say) is configured afresh.
