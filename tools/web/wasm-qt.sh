@@ -25,6 +25,7 @@ options=(
     -DFEATURE_thread=OFF
     -DQT_BUILD_EXAMPLES=OFF
     -DQT_BUILD_TESTS=OFF
+    -DQT_UNITY_BUILD=ON
     -DFEATURE_network=OFF
     -DFEATURE_sql=OFF
     -DFEATURE_xml=OFF

@@ -49,6 +49,7 @@ options=(
     -DBUILD_SHARED_LIBS=ON
     -DQT_BUILD_EXAMPLES=OFF
     -DQT_BUILD_TESTS=OFF
+    -DQT_UNITY_BUILD=ON
     # FEATURE_opengl=OFF alone leaves dynamic OpenGL on, and the platform plugin fails to build.
     -DINPUT_opengl=no
     -DFEATURE_vulkan=OFF
