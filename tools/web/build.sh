@@ -17,8 +17,10 @@ export CELL_QT_WEB
 out=$PWD/build-web
 mkdir -p "$out"
 # em++ hands each of its compiles to clang through ccache, where it is installed: its own
-# wrapper setting, in place of the launcher the other builds have.
-if command -v ccache >/dev/null; then export EM_COMPILER_WRAPPER=ccache; fi
+# wrapper setting, in place of the launcher the other builds have, and named by its full path,
+# as em++ starts it without a search of PATH.
+ccache=$(command -v ccache || true)
+[ -z "$ccache" ] || export EM_COMPILER_WRAPPER=$ccache
 
 # A build folder keeps the Qt it first found, whatever the toolchain says later: one made with
 # another Qt (an older set of features, say) is configured afresh.
