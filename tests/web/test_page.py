@@ -32,6 +32,7 @@ import urllib.request
 from selenium import webdriver
 from selenium.webdriver.chrome.service import Service
 from selenium.webdriver.common.action_chains import ActionChains
+from selenium.webdriver.common.actions.action_builder import ActionBuilder
 from selenium.webdriver.common.by import By
 from selenium.webdriver.common.keys import Keys
 
@@ -185,6 +186,10 @@ class Desktop:
 
     def click(self, x, y):
         self._xdotool('mousemove', '--window', self.window, str(x), str(y), 'click', '1')
+
+    def resize(self, width, height):
+        """The client area made that size, as a pupil drags the window's edge."""
+        self._xdotool('windowsize', '--sync', self.window, str(width), str(height))
 
     def keys(self, *keys):
         self._xdotool('key', '--window', self.window, *keys)
@@ -343,10 +348,47 @@ class Page:
         return [entry['message'] for entry in self.driver.get_log('browser')
                 if entry['level'] in ('WARNING', 'SEVERE')]
 
+    def window_rect(self):
+        """The window's client area in the viewport: (x, y, w, h)."""
+        return tuple(round(v) for v in self.driver.execute_script(
+            'const r = arguments[0].getBoundingClientRect();'
+            'return [r.left, r.top, r.width, r.height];', self.canvas()))
+
     def click(self, x, y):
-        canvas = self.canvas()
-        ActionChains(self.driver).move_to_element_with_offset(
-            canvas, x - CLIENT[0] // 2, y - CLIENT[1] // 2).click().perform()
+        """A click at (x, y) in the window."""
+        left, top, _, _ = self.window_rect()
+        self.click_viewport(left + x, top + y)
+
+    def click_viewport(self, x, y):
+        actions = ActionBuilder(self.driver)
+        actions.pointer_action.move_to_location(x, y).click()
+        actions.perform()
+
+    def drag_viewport(self, start, end, steps=8):
+        """The mouse pressed at start, moved to end in steps as a hand moves it, released."""
+        actions = ActionBuilder(self.driver)
+        actions.pointer_action.move_to_location(*start).pointer_down()
+        for step in range(1, steps + 1):
+            actions.pointer_action.move_to_location(
+                start[0] + (end[0] - start[0]) * step // steps,
+                start[1] + (end[1] - start[1]) * step // steps)
+        actions.pointer_action.pointer_up()
+        actions.perform()
+
+    def viewport(self):
+        """The viewport as the pupil sees it: the page around the window included."""
+        shot = subprocess.run(['convert', 'png:-', '-depth', '8', 'ppm:-'], check=True,
+                              capture_output=True,
+                              input=self.driver.get_screenshot_as_png()).stdout
+        return read_ppm(shot)
+
+    def element_rects(self, selector):
+        """(x, y, w, h) in the viewport of each shown element that selector names."""
+        return [tuple(rect) for rect in self.driver.execute_script("""
+            return [...document.querySelectorAll(arguments[0])]
+                .map((e) => e.getBoundingClientRect()).filter((r) => r.width && r.height)
+                .map((r) => [Math.floor(r.left), Math.floor(r.top),
+                             Math.ceil(r.width), Math.ceil(r.height)]);""", selector)]
 
     def keys(self, *keys):
         actions = ActionChains(self.driver)
@@ -551,6 +593,135 @@ class TestDisplays(unittest.TestCase):
                               f'left or right edge, the first at {overrun[0]}')
 
 
+# Around the window the page shows its own background and its sizing controls, and nothing
+# else: not a word of what it holds for screen readers.
+PAGE_BACKGROUND = bytes((0x80, 0x80, 0x80))
+SIZING_CONTROLS = '#sizing .grip, #maximise'
+# The client height at which every control of the window shows, as on the desktop.
+WHOLE_HEIGHT = 681
+
+
+def assert_only_the_window(test, what, view, window, canvas, allowed):
+    """The viewport `view` shows the window's pixels `canvas` at `window` (x, y, w, h), the
+    rectangles `allowed` as they are, and the page's background everywhere else."""
+    x, y, w, h = window
+    # A control over the window (the restore button over a maximised one) hides what is under
+    # it: there the window's own pixels stand in.
+    shown = bytearray(view.crop(x, y, w, h).rgb)
+    for ax, ay, aw, ah in allowed:
+        for row in range(max(ay, y), min(ay + ah, y + h)):
+            start, end = max(ax, x) - x, min(ax + aw, x + w) - x
+            if start < end:
+                at = ((row - y) * w + start) * 3, ((row - y) * w + end) * 3
+                shown[at[0]:at[1]] = canvas.rgb[at[0]:at[1]]
+    worst, where = Image(w, h, bytes(shown)).worst_square(canvas)
+    test.assertLessEqual(worst, SQUARE_TOLERANCE, f'{what}: the viewport shows the window '
+                         f'otherwise than it draws, by {worst:.1f} in the square at {where}')
+    spared = [window, *allowed]
+    for row in range(view.height):
+        # The runs of this row that none of the spared rectangles covers.
+        covered = sorted((max(0, rx), min(view.width, rx + rw)) for rx, ry, rw, rh in spared
+                         if ry <= row < ry + rh)
+        at = 0
+        for start, end in [*covered, (view.width, view.width)]:
+            if start > at:
+                pixels = view.rgb[(row * view.width + at) * 3:(row * view.width + start) * 3]
+                if pixels != PAGE_BACKGROUND * (start - at):
+                    column = next(i for i in range(0, len(pixels), 3)
+                                  if pixels[i:i + 3] != PAGE_BACKGROUND) // 3 + at
+                    view.save_png(os.path.join(tempfile.gettempdir(), 'web-viewport.png'))
+                    test.fail(f'{what}: the page shows {tuple(pixels[(column - at) * 3:][:3])} '
+                              f'at ({column}, {row}), outside the window and its controls '
+                              '(kept in web-viewport.png)')
+            at = max(at, end)
+
+
+class TestSizing(unittest.TestCase):
+    """The window in the page is sized as the desktop's: its lower edge dragged by the mouse or
+    a finger until every control shows, then maximised to the viewport and restored."""
+
+    def setUp(self):
+        # Room below the window for it to grow by the 116 pixels its lower buttons need.
+        page.driver.set_window_size(900, 1100)
+        self.addCleanup(page.driver.set_window_size, 900, 800)
+        TestDisplays.setUp(self)
+
+    compare = TestDisplays.compare
+
+    def check_viewport(self, what):
+        assert_only_the_window(self, what, page.viewport(), page.window_rect(), page.capture(),
+                               page.element_rects(SIZING_CONTROLS))
+
+    def test_lower_edge_dragged_by_mouse_and_by_finger(self):
+        lesson = Lesson(lesson_helper)
+        lower = [lesson.button_for(command)['caption']
+                 for command in ('ShowFunctions', 'HideFunctions', 'ShowAll', 'StartOver')]
+        for by in ('mouse', 'finger'):
+            with self.subTest(by):
+                self.assertEqual(page.open(), 'running', page.status())
+                self.check_viewport(f'{by}: at start')
+                left, top, width, height = page.window_rect()
+                (gx, gy, gw, gh), = page.element_rects('#sizing .grip[data-edges="s"]')
+                start = (gx + gw // 2, gy + gh // 2)
+                end = (start[0], start[1] + WHOLE_HEIGHT - height)
+                if by == 'mouse':
+                    page.drag_viewport(start, end)
+                else:
+                    touch_viewport('touchStart', *start)
+                    for step in range(1, 9):
+                        touch_viewport('touchMove', start[0],
+                                       start[1] + (end[1] - start[1]) * step // 8)
+                    touch_viewport('touchEnd')
+                # Taller by as much as the edge moved; its upper left corner where it was.
+                self.assertEqual(bounded_wait('the window to follow its edge', page.window_rect,
+                                              until=lambda r: r[3] != height),
+                                 (left, top, width, WHOLE_HEIGHT))
+                self.check_viewport(f'{by}: made taller')
+                desktop = Desktop()
+                self.addCleanup(desktop.close)
+                desktop.resize(width, WHOLE_HEIGHT)
+                before = self.compare(desktop, f'{by}: made taller')
+                buttons = page.mirrored_buttons()
+                for name in lower:
+                    x, y, w, h = buttons[name]
+                    self.assertLessEqual(y + h, WHOLE_HEIGHT, f'«{name}» still below the edge')
+                    x, y = x + w // 2, y + h // 2
+                    if by == 'mouse':
+                        page.click(x, y)
+                    else:
+                        touch('touchStart', x, y)
+                        touch('touchEnd')
+                    desktop.click(x, y)
+                    before = self.compare(desktop, f'{by}: «{name}»', *before)
+                    self.check_viewport(f'{by}: «{name}»')
+                desktop.close()
+
+    def test_maximised_and_restored(self):
+        start = page.settled()
+        rect = page.window_rect()
+        (mx, my, mw, mh), = page.element_rects('#maximise')
+        page.click_viewport(mx + mw // 2, my + mh // 2)
+        viewport = tuple(page.driver.execute_script('return [innerWidth, innerHeight]'))
+        self.assertEqual(bounded_wait('the window to fill the viewport', page.window_rect,
+                                      until=lambda r: r[2:] != rect[2:]), (0, 0, *viewport))
+        page.settled(start)
+        self.check_viewport('maximised')
+        # The restore button, where the maximise button was not.
+        (mx, my, mw, mh), = page.element_rects('#maximise')
+        page.click_viewport(mx + mw // 2, my + mh // 2)
+        self.assertEqual(bounded_wait('the window to be restored', page.window_rect,
+                                      until=lambda r: tuple(r[2:]) != viewport), rect)
+        restored = page.settled()
+        self.assertEqual(restored.rgb, start.rgb, 'the start display not as it was')
+        self.check_viewport('restored')
+        # Nor did the buttons take the keyboard's focus from the window.
+        before = page.capture()
+        page.keys('space')
+        self.assertEqual(len(bounded_wait('the ten name buttons', page.mirrored_buttons,
+                                          until=lambda seen: len(seen) == 16)), 16)
+        page.settled(before)
+
+
 # The page's download: the .br and .gz forms beside its large files, and the bytes a browser
 # fetches to start the program from a plain server and from one that sends those forms.
 # Today (faces cut to the lesson's characters, Qt built without what the window does not use,
@@ -735,13 +906,17 @@ class TestAccessibility(unittest.TestCase):
 
 def touch(kind, x=None, y=None):
     """One touch event at (x, y) in the window, as a touch screen sends it; none for the end."""
-    points = []
-    if x is not None:
-        left, top = page.driver.execute_script(
-            'const r = arguments[0].getBoundingClientRect(); return [r.left, r.top];',
-            page.canvas())
-        points = [{'x': left + x, 'y': top + y, 'id': 1, 'radiusX': 4, 'radiusY': 4,
-                   'force': 1}]
+    if x is None:
+        touch_viewport(kind)
+    else:
+        left, top, _, _ = page.window_rect()
+        touch_viewport(kind, left + x, top + y)
+
+
+def touch_viewport(kind, x=None, y=None):
+    """The same at (x, y) in the viewport."""
+    points = [] if x is None else [{'x': x, 'y': y, 'id': 1, 'radiusX': 4, 'radiusY': 4,
+                                    'force': 1}]
     page.driver.execute_cdp_cmd('Input.dispatchTouchEvent',
                                 {'type': kind, 'touchPoints': points})
 
