@@ -1,11 +1,12 @@
 #!/usr/bin/env python3
 # SPDX-License-Identifier: MIT
 """The bytes a browser downloads to start the page, file by file, from a plain server and from
-one that sends the .br and .gz forms beside the large files, in headless Chromium with a fresh
+one that sends the .br and .gz forms beside the large files, in a headless browser with a fresh
 profile each time, served from the loopback. A benchmark, not a test: it prints the figures
-(the Chrome DevTools Protocol's encodedDataLength: headers and body as sent) and checks nothing.
+(the bytes the server sent: headers and body) and checks nothing.
 
-    bench/web_download.py WEB_FOLDER   (on Debian 13, with tools/web/debian-packages.txt)
+    CELL_WEB_DRIVER=$(tools/web/driver.sh) bench/web_download.py WEB_FOLDER [chromium|firefox]
+    (on Debian 13, with tools/web/debian-packages.txt)
 """
 
 import os
@@ -15,9 +16,10 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), '..'
 import download  # noqa: E402  (shared with the page's test)
 
 folder = sys.argv[1]
+browser = sys.argv[2] if len(sys.argv) > 2 else 'chromium'
 for what, handler in (('plain server', download.PlainHandler),
                       ('precompressed files served', download.PrecompressedHandler)):
-    state, fetched = download.measure(folder, handler)
+    state, fetched = download.measure(folder, handler, browser)
     if state != 'running':
         sys.exit(f'{what}: the page did not start the program ({state})')
     print(f'{what}:')

@@ -1,13 +1,13 @@
 #!/usr/bin/env python3
 # SPDX-License-Identifier: MIT
-"""How long the page takes from navigation to the first painted window, in headless Chromium
-with a fresh profile each time (nothing cached), served from the loopback. A benchmark, not a
-test: it prints the times and checks nothing. The loopback has no limit on what it carries; with
-MBIT, Chromium lets the page download at most that many megabits a second, with 20 ms of
-latency, as a pupil's share of a school's Wi-Fi would.
+"""How long the page takes from navigation to the first painted window, in a headless browser
+(Chromium unless BROWSER says firefox) with a fresh profile each time (nothing cached), served
+from the loopback. A benchmark, not a test: it prints the times and checks nothing. The loopback
+has no limit on what it carries; with MBIT, Chromium lets the page download at most that many
+megabits a second, with 20 ms of latency, as a pupil's share of a school's Wi-Fi would.
 
-    bench/web_first_paint.py WEB_FOLDER [RUNS [MBIT]]   (on Debian 13, with
-    tools/web/debian-packages.txt)
+    CELL_WEB_DRIVER=$(tools/web/driver.sh) bench/web_first_paint.py WEB_FOLDER [RUNS [MBIT]]
+    (on Debian 13, with tools/web/debian-packages.txt)
 """
 
 import functools
@@ -15,15 +15,15 @@ import http.server
 import os
 import statistics
 import sys
-import tempfile
 import threading
 
-from selenium import webdriver
-from selenium.webdriver.chrome.service import Service
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', 'tests', 'web'))
+from browser import Browser  # noqa: E402
 
 folder = sys.argv[1]
 runs = int(sys.argv[2]) if len(sys.argv) > 2 else 5
 mbit = float(sys.argv[3]) if len(sys.argv) > 3 else None
+browser = os.environ.get('BROWSER', 'chromium')
 
 
 class Handler(http.server.SimpleHTTPRequestHandler):
@@ -39,8 +39,7 @@ url = f'http://127.0.0.1:{server.server_address[1]}/'
 # Polls each frame until the window's canvas holds a pixel that is not blank; resolves with
 # the time since navigation began.
 FIRST_PAINT = """
-const done = arguments[arguments.length - 1];
-const look = () => {
+return new Promise((done) => { const look = () => {
     const host = document.querySelector('#qt-shadow-container');
     const canvas = host?.shadowRoot?.querySelector('canvas');
     if (canvas && canvas.width) {
@@ -50,34 +49,22 @@ const look = () => {
     }
     if (performance.now() > 120000) { done(null); return; }
     requestAnimationFrame(look);
-};
-look();
+}; look(); });
 """
 
 times = []
 for run in range(runs):
-    with tempfile.TemporaryDirectory() as profile:
-        options = webdriver.ChromeOptions()
-        options.binary_location = '/usr/bin/chromium'
-        for argument in ('--headless', '--disable-gpu', '--disable-quic', '--no-first-run',
-                         '--disable-background-networking', '--disable-component-update',
-                         '--disable-sync', f'--user-data-dir={profile}',
-                         '--window-size=900,800'):
-            options.add_argument(argument)
-        if os.geteuid() == 0:
-            options.add_argument('--no-sandbox')
-        driver = webdriver.Chrome(options=options, service=Service('/usr/bin/chromedriver'))
-        try:
-            driver.set_script_timeout(130)
-            if mbit:
-                driver.execute_cdp_cmd('Network.enable', {})
-                driver.execute_cdp_cmd('Network.emulateNetworkConditions', {
-                    'offline': False, 'latency': 20, 'downloadThroughput': mbit * 125_000,
-                    'uploadThroughput': mbit * 125_000})
-            driver.get(url)
-            painted = driver.execute_async_script(FIRST_PAINT)
-        finally:
-            driver.quit()
+    page = Browser(browser)
+    try:
+        if mbit:
+            page.call('cdp', method='Network.enable')
+            page.call('cdp', method='Network.emulateNetworkConditions', params={
+                'offline': False, 'latency': 20, 'downloadThroughput': mbit * 125_000,
+                'uploadThroughput': mbit * 125_000})
+        page.open(url)
+        painted = page.call('run', seconds=130, script=FIRST_PAINT, args=[])
+    finally:
+        page.close()
     if painted is None:
         sys.exit('the window was not painted within 120 s')
     times.append(painted[0])

@@ -84,6 +84,17 @@ make_chroot() {
 
 [ -d "$root" ] || make_chroot
 
+# The certificate authorities this machine trusts besides Debian's own (a site's, or that of a
+# proxy that looks into its https traffic), trusted in the chroot too: the page's test takes
+# its browser driver from the npm registry.
+local_cas=/usr/local/share/ca-certificates
+if ! diff -r "$local_cas" "$root$local_cas" >/dev/null 2>&1; then
+    rm -rf "${root:?}$local_cas"
+    mkdir -p "$root$local_cas"
+    [ ! -d "$local_cas" ] || cp -r "$local_cas/." "$root$local_cas/"
+    chroot "$root" update-ca-certificates --fresh >/dev/null
+fi
+
 # The checkout as it stands, uncommitted changes to tracked files included, or CELL_REVISION:
 # cloned into a folder of this run's own, so that runs side by side keep apart, and removed
 # again at the end. The first free of runs/1, runs/2…: one run at a time has the same paths as

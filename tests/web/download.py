@@ -2,21 +2,17 @@
 """What a browser downloads to start the page: the page's test and bench/web_download.py share
 this. Serves the folder on the loopback, either plainly or, as nginx's gzip_static and
 brotli_static do, sending a file's .br or .gz form where the request's Accept-Encoding takes it;
-opens the page in a fresh headless Chromium and sums what the Chrome DevTools Protocol's
-Network.loadingFinished events say came over the wire (encodedDataLength: headers and body as
-sent)."""
+opens the page in a fresh headless browser (tests/web/browser.py) and counts what the server
+sent for each request: its headers and body, as they went over the wire."""
 
 import functools
 import http.server
-import json
 import os
-import shutil
-import tempfile
 import threading
 import time
+import urllib.parse
 
-from selenium import webdriver
-from selenium.webdriver.chrome.service import Service
+from browser import Browser
 
 # The files that come in a .br and a .gz form beside them, from the folder's top.
 PRECOMPRESSED = ('cell-structure.wasm', 'cell-structure.js', 'qtloader.js', 'page.js',
@@ -24,8 +20,43 @@ PRECOMPRESSED = ('cell-structure.wasm', 'cell-structure.js', 'qtloader.js', 'pag
 ENCODINGS = (('br', '.br'), ('gzip', '.gz'))
 
 
+class Counted:
+    """A stream that counts what is written to it."""
+
+    def __init__(self, stream):
+        self.stream, self.count = stream, 0
+
+    def write(self, data):
+        self.count += len(data)
+        return self.stream.write(data)
+
+    def __getattr__(self, name):
+        return getattr(self.stream, name)
+
+
 class PlainHandler(http.server.SimpleHTTPRequestHandler):
-    """Files as they are, as python3 -m http.server sends them; nothing cached."""
+    """Files as they are, as python3 -m http.server sends them; nothing cached. Each GET's
+    answer goes into `sent` (path -> bytes sent, Content-Encoding, the request's
+    Accept-Encoding)."""
+
+    sent = {}
+
+    def setup(self):
+        super().setup()
+        self.wfile = Counted(self.wfile)
+
+    def handle_one_request(self):
+        before, self.coding = self.wfile.count, ''
+        super().handle_one_request()
+        if getattr(self, 'command', None) == 'GET' and self.wfile.count > before:
+            path = urllib.parse.urlsplit(self.path).path.lstrip('/') or 'index.html'
+            self.sent[path] = (self.wfile.count - before, self.coding,
+                               self.headers.get('Accept-Encoding', ''))
+
+    def send_header(self, keyword, value):
+        if keyword.lower() == 'content-encoding':
+            self.coding = value
+        super().send_header(keyword, value)
 
     def end_headers(self):
         self.send_header('Cache-Control', 'no-store')
@@ -75,61 +106,26 @@ class PrecompressedHandler(PlainHandler):
         return False
 
 
-def measure(folder, handler, timeout=60):
-    """Loads the page once in a fresh Chromium from a server with `handler` until it runs the
-    program. Returns the state the page reached and, per path fetched, (bytes over the wire,
-    Content-Encoding of the answer, Accept-Encoding of the request)."""
+def measure(folder, handler, browser='chromium', timeout=60):
+    """Loads the page once in a fresh browser from a server with `handler` until it runs the
+    program, with no service worker to fetch the files a second time. Returns the state the
+    page reached and, per path fetched, (bytes sent, Content-Encoding of the answer,
+    Accept-Encoding of the request)."""
+    counting = type('Counting', (handler,), {'sent': {}})
     server = http.server.ThreadingHTTPServer(('127.0.0.1', 0),
-                                             functools.partial(handler, directory=folder))
+                                             functools.partial(counting, directory=folder))
     threading.Thread(target=server.serve_forever, daemon=True).start()
-    url = f'http://127.0.0.1:{server.server_address[1]}/'
-    profile = tempfile.mkdtemp()
-    options = webdriver.ChromeOptions()
-    options.binary_location = '/usr/bin/chromium'
-    for argument in ('--headless', '--disable-gpu', '--disable-quic', '--no-first-run',
-                     '--disable-background-networking', '--disable-component-update',
-                     '--disable-sync', f'--user-data-dir={profile}', '--window-size=900,800',
-                     '--force-device-scale-factor=1'):
-        options.add_argument(argument)
-    options.set_capability('goog:loggingPrefs', {'performance': 'ALL'})
-    if os.geteuid() == 0:
-        options.add_argument('--no-sandbox')
-    driver = webdriver.Chrome(options=options, service=Service('/usr/bin/chromedriver'))
+    page = Browser(browser)
     try:
-        driver.get(url)
+        page.open(f'http://127.0.0.1:{server.server_address[1]}/',
+                  preload='delete Navigator.prototype.serviceWorker;')
         deadline = time.monotonic() + timeout
         state = None
         while state not in ('running', 'problem') and time.monotonic() < deadline:
             time.sleep(0.1)
-            state = driver.execute_script('return document.body.dataset.state')
-        events = [json.loads(entry['message'])['message']
-                  for entry in driver.get_log('performance')]
+            state = page.run('return document.body.dataset.state')
     finally:
-        driver.quit()
+        page.close()
         server.shutdown()
         server.server_close()
-        shutil.rmtree(profile, ignore_errors=True)
-
-    requests, answers, sent_headers, fetched = {}, {}, {}, {}
-    for event in events:
-        method, params = event.get('method'), event.get('params', {})
-        if method == 'Network.requestWillBeSent':
-            requests[params['requestId']] = params['request']
-        elif method == 'Network.requestWillBeSentExtraInfo':
-            # The headers as the network stack sent them, Accept-Encoding among them.
-            sent_headers[params['requestId']] = params.get('headers', {})
-        elif method == 'Network.responseReceived':
-            answers[params['requestId']] = params['response']
-        elif method == 'Network.loadingFinished' and params['requestId'] in requests:
-            request = requests[params['requestId']]
-            if not request['url'].startswith(url):
-                continue
-            headers = {k.lower(): v for k, v in answers.get(params['requestId'], {})
-                       .get('headers', {}).items()}
-            sent = {k.lower(): v for k, v in sent_headers.get(params['requestId'],
-                                                              request.get('headers', {})).items()}
-            path = request['url'][len(url):] or 'index.html'
-            fetched[path] = (int(params['encodedDataLength']),
-                             headers.get('content-encoding', ''),
-                             sent.get('accept-encoding', ''))
-    return state, fetched
+    return state, dict(counting.sent)

@@ -1,13 +1,15 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
-# The web page in headless Chromium against the desktop window, on Debian 13 (or in
-# tools/debian13.sh's chroot): builds the page with tools/web/build.sh and the desktop program
-# and the lesson's texts helper with the release preset unless they are given, then runs
-# tests/web/test_page.py in the private X session of tools/x-session.sh, where the desktop window
-# is captured for comparison. The zip beside the folder must match its checksum file.
+# The web page in headless Chromium and in headless Firefox ESR against the desktop window, on
+# Debian 13 (or in tools/debian13.sh's chroot): builds the page with tools/web/build.sh and the
+# desktop program and the lesson's texts helper with the release preset unless they are given,
+# installs the browsers' driver (tools/web/driver.sh), then runs tests/web/test_page.py once in
+# each browser in the private X session of tools/x-session.sh, where the desktop window is
+# captured for comparison. The zip beside the folder must match its checksum file.
 #   tests/web/run.sh [WEB_FOLDER [PROGRAM [TEXTS_HELPER]]]
-# Needs chromium, chromium-sandbox, chromium-driver and python3-selenium besides the packages of
-# the tests that drive the real program.
+#   CELL_WEB_BROWSERS  the browsers, of chromium and firefox (default: both)
+# Needs tools/web/debian-packages.txt besides the packages of the tests that drive the real
+# program.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 
@@ -26,5 +28,13 @@ done
 . tests/packaging/checksum.sh
 checksum=$(checksum_fault "$folder.zip")
 [ -z "$checksum" ] || { echo "${0##*/}: $checksum" >&2; exit 1; }
-exec tools/x-session.sh -- python3 tests/web/test_page.py "$(realpath "$folder")" \
-    "$(realpath "$program")" "$(realpath "$texts")"
+CELL_WEB_DRIVER=$(tools/web/driver.sh)
+export CELL_WEB_DRIVER
+# Each browser's run to its end, whatever the other's came to.
+# shellcheck disable=SC2016 # the inner shell's variables
+exec tools/x-session.sh -- bash -c 'status=0
+    for browser in ${CELL_WEB_BROWSERS:-chromium firefox}; do
+        echo "The page in $browser:"
+        python3 tests/web/test_page.py "$browser" "$@" || status=1
+    done
+    exit $status' run.sh "$(realpath "$folder")" "$(realpath "$program")" "$(realpath "$texts")"

@@ -1,10 +1,12 @@
 #!/usr/bin/env python3
 # SPDX-License-Identifier: MIT
-"""The web page in headless Chromium, beside the desktop window on the private X session.
+"""The web page in a headless browser, beside the desktop window on the private X session.
 
-    test_page.py WEB_FOLDER DESKTOP_PROGRAM TEXTS_HELPER
+    test_page.py BROWSER WEB_FOLDER DESKTOP_PROGRAM TEXTS_HELPER
 
-Serves WEB_FOLDER on the loopback, opens it in Chromium through chromedriver, starts
+BROWSER is chromium or firefox; every test runs in either, but for the checks that need what
+only Chromium's DevTools protocol gives (its accessibility tree, its installability check).
+Serves WEB_FOLDER on the loopback, opens it in the browser (tests/web/browser.py), starts
 DESKTOP_PROGRAM on the X display, and drives both through the same clicks and keys: each
 display in the page must be the desktop window's, caption for caption. What a screen reader
 gets from the page is compared with the program's own tables, which TEXTS_HELPER (the desktop
@@ -16,7 +18,6 @@ import base64
 import functools
 import gzip
 import http.server
-import json
 import os
 import re
 import shutil
@@ -27,16 +28,9 @@ import threading
 import time
 import unittest
 import urllib.parse
-import urllib.request
-
-from selenium import webdriver
-from selenium.webdriver.chrome.service import Service
-from selenium.webdriver.common.action_chains import ActionChains
-from selenium.webdriver.common.actions.action_builder import ActionBuilder
-from selenium.webdriver.common.by import By
-from selenium.webdriver.common.keys import Keys
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', 'atspi'))
+from browser import Browser  # noqa: E402
 from desktop import Lesson  # noqa: E402  (the desktop tests' reader of the lesson's tables)
 import download  # noqa: E402  (what the browser downloads; bench/web_download.py prints it)
 
@@ -44,6 +38,7 @@ import brotli  # noqa: E402
 
 TITLE = 'Строение клетки'
 CLIENT = (650, 565)  # the window's client area at start
+VIEWPORT = (900, 660)  # the browser's, as a laptop's beside its browser's bars
 CELL = 8  # displays are compared by the mean difference over squares of this size
 
 # The page draws with Qt's own FreeType and libjpeg, the desktop with Debian's: the same code
@@ -57,8 +52,15 @@ INK = 60
 # The raised edge of a button, then a band inside it that a caption never reaches.
 BEVEL, MARGIN = 2, 3
 
-folder, program, lesson_helper = sys.argv[1:4]
-del sys.argv[1:4]
+BROWSER, folder, program, lesson_helper = sys.argv[1:5]
+del sys.argv[1:5]
+# The page as a school's plain http server gives it by name: not a secure origin, so no
+# service worker either. TestOffline has the loopback's, where browsers run one.
+SCHOOL = 'school.test'
+
+
+def chromium_only(test):
+    return unittest.skipUnless(BROWSER == 'chromium', "Chromium's DevTools protocol")(test)
 
 
 def bounded_wait(what, probe, until=bool, seconds=10.0, interval=0.05):
@@ -229,59 +231,40 @@ class Handler(http.server.SimpleHTTPRequestHandler):
 
 
 class Page:
-    """The page in headless Chromium."""
+    """The page in a headless browser, served on the loopback."""
 
-    def __init__(self, arguments=()):
+    def __init__(self, host=SCHOOL):
         handler = functools.partial(Handler, directory=folder)
         self.server = http.server.ThreadingHTTPServer(('127.0.0.1', 0), handler)
         threading.Thread(target=self.server.serve_forever, daemon=True).start()
-        self.url = f'http://127.0.0.1:{self.server.server_address[1]}/'
-        self.profile = tempfile.mkdtemp()
-        options = webdriver.ChromeOptions()
-        options.binary_location = '/usr/bin/chromium'
-        # No network here: nothing of the browser's own may try to reach out.
-        for argument in ('--headless', '--disable-gpu', '--disable-quic', '--no-first-run',
-                         '--disable-background-networking', '--disable-component-update',
-                         '--disable-sync', f'--user-data-dir={self.profile}',
-                         '--window-size=900,800', '--force-device-scale-factor=1',
-                         *arguments):
-            options.add_argument(argument)
-        options.set_capability('goog:loggingPrefs', {'browser': 'ALL'})
-        if os.geteuid() == 0:
-            options.add_argument('--no-sandbox')
-        self.driver = webdriver.Chrome(options=options, service=Service('/usr/bin/chromedriver'))
-        self.driver.set_script_timeout(10)
+        self.url = f'http://{host}:{self.server.server_address[1]}/'
+        self.browser = Browser(BROWSER, size=VIEWPORT, hosts=[SCHOOL])
 
     def open(self, url=None, without=None):
         """Opens the page, in a browser without the named global (WebAssembly, say) if given."""
         self.console_warnings()  # only this page's from here on
-        script = None
-        if without:
-            script = self.driver.execute_cdp_cmd('Page.addScriptToEvaluateOnNewDocument', {
-                'source': f'delete window.{without};'})['identifier']
-        try:
-            self.driver.get(url or self.url)
-        finally:
-            if script:
-                self.driver.execute_cdp_cmd('Page.removeScriptToEvaluateOnNewDocument',
-                                            {'identifier': script})
+        self.browser.open(url or self.url, preload=without and f'delete window.{without};')
         state = bounded_wait('the page to start the program or give up', lambda:
-                             self.driver.execute_script('return document.body.dataset.state'),
-                             seconds=30)
+                             self.run('return document.body.dataset.state'), seconds=30)
         return state
 
+    def run(self, script, *args):
+        return self.browser.run(script, *args)
+
+    def title(self):
+        return self.browser.call('title')
+
+    def resize(self, width, height):
+        """The browser's viewport made that size."""
+        self.browser.call('viewport', width=width, height=height)
+
     def status(self):
-        return self.driver.execute_script("return document.getElementById('status').textContent")
+        return self.run("return document.getElementById('status').textContent")
 
     def js(self, script, *args):
-        return self.driver.execute_script(
+        return self.run(
             "const shadow = document.querySelector('#qt-shadow-container').shadowRoot;\n" +
             script, *args)
-
-    def canvas(self):
-        return self.driver.find_element(By.ID, 'screen').find_element(
-            By.CSS_SELECTOR, '#qt-shadow-container').shadow_root.find_element(
-            By.CSS_SELECTOR, 'canvas')
 
     def capture(self):
         width, height, data = self.js("""
@@ -312,25 +295,37 @@ class Page:
 
     def accessibility_tree(self):
         """What Chromium gives a screen reader: (role, name) of each node it does not ignore."""
-        nodes = self.driver.execute_cdp_cmd('Accessibility.getFullAXTree', {})['nodes']
+        nodes = self.browser.call('cdp', method='Accessibility.getFullAXTree')['nodes']
         return [(n['role'].get('value'), n.get('name', {}).get('value', ''))
                 for n in nodes if not n.get('ignored')]
 
     def focused_node(self):
-        """(role, name) of the node a screen reader reads from: the focused one below the
-        document, which Chromium marks focused too."""
-        nodes = self.driver.execute_cdp_cmd('Accessibility.getFullAXTree', {})['nodes']
-        focused = [(n['role'].get('value'), n.get('name', {}).get('value', '')) for n in nodes
-                   if not n.get('ignored') and n['role'].get('value') != 'RootWebArea' and
-                   any(p['name'] == 'focused' and p['value'].get('value')
-                       for p in n.get('properties', []))]
+        """(role, name) of the node a screen reader reads from. Chromium's accessibility tree
+        marks it focused below the document; Firefox's is read by the page's own DOM, where it
+        is the focused element, through the shadow roots."""
+        if BROWSER == 'chromium':
+            nodes = self.browser.call('cdp', method='Accessibility.getFullAXTree')['nodes']
+            focused = [(n['role'].get('value'), n.get('name', {}).get('value', ''))
+                       for n in nodes
+                       if not n.get('ignored') and n['role'].get('value') != 'RootWebArea' and
+                       any(p['name'] == 'focused' and p['value'].get('value')
+                           for p in n.get('properties', []))]
+        else:
+            focused = [tuple(self.run("""
+                let element = document.activeElement;
+                while (element && element.shadowRoot && element.shadowRoot.activeElement)
+                    element = element.shadowRoot.activeElement;
+                return element && element !== document.body
+                    ? [element.getAttribute('role') || element.localName, element.textContent]
+                    : [];"""))]
+            focused = [node for node in focused if node]
         return focused[0] if len(focused) == 1 else focused
 
     def listen(self):
         """From now on, keeps what a screen reader is handed from the live region: it reads the
         region when its text changes, so each change to a text that is not empty, as the page
         leaves it at the end of a task, adds the region's sentences then."""
-        self.driver.execute_script("""
+        self.run("""
             const region = document.getElementById('spoken');
             let last = region.textContent;
             window.heard = [];
@@ -341,18 +336,18 @@ class Page:
             }).observe(region, { childList: true, subtree: true, characterData: true });""")
 
     def heard(self):
-        return self.driver.execute_script('return window.heard')
+        return self.run('return window.heard')
 
     def console_warnings(self):
-        """The console's warnings and errors since the last call."""
-        return [entry['message'] for entry in self.driver.get_log('browser')
-                if entry['level'] in ('WARNING', 'SEVERE')]
+        """The console's warnings and errors, and the page's uncaught errors, since the last
+        call."""
+        return self.browser.call('warnings')
 
     def window_rect(self):
         """The window's client area in the viewport: (x, y, w, h)."""
-        return tuple(round(v) for v in self.driver.execute_script(
-            'const r = arguments[0].getBoundingClientRect();'
-            'return [r.left, r.top, r.width, r.height];', self.canvas()))
+        return tuple(round(v) for v in self.js("""
+            const r = shadow.querySelector('canvas').getBoundingClientRect();
+            return [r.left, r.top, r.width, r.height];"""))
 
     def click(self, x, y):
         """A click at (x, y) in the window."""
@@ -360,51 +355,47 @@ class Page:
         self.click_viewport(left + x, top + y)
 
     def click_viewport(self, x, y):
-        actions = ActionBuilder(self.driver)
-        actions.pointer_action.move_to_location(x, y).click()
-        actions.perform()
+        self.browser.call('mouse', steps=[['move', x, y], ['down'], ['up']])
 
     def drag_viewport(self, start, end, steps=8):
         """The mouse pressed at start, moved to end in steps as a hand moves it, released."""
-        actions = ActionBuilder(self.driver)
-        actions.pointer_action.move_to_location(*start).pointer_down()
-        for step in range(1, steps + 1):
-            actions.pointer_action.move_to_location(
-                start[0] + (end[0] - start[0]) * step // steps,
-                start[1] + (end[1] - start[1]) * step // steps)
-        actions.pointer_action.pointer_up()
-        actions.perform()
+        self.browser.call('mouse', steps=[
+            ['move', *start], ['down'],
+            *(['move', start[0] + (end[0] - start[0]) * step // steps,
+               start[1] + (end[1] - start[1]) * step // steps] for step in range(1, steps + 1)),
+            ['up']])
+
+    def touch_viewport(self, kind, x=None, y=None):
+        """One finger on the screen: 'start' at (x, y), 'move' to (x, y), 'end'."""
+        self.browser.call('touch', kind=kind, x=x, y=y)
 
     def viewport(self):
         """The viewport as the pupil sees it: the page around the window included."""
         shot = subprocess.run(['convert', 'png:-', '-depth', '8', 'ppm:-'], check=True,
-                              capture_output=True,
-                              input=self.driver.get_screenshot_as_png()).stdout
+                              capture_output=True, input=self.browser.screenshot()).stdout
         return read_ppm(shot)
 
+    def viewport_size(self):
+        return tuple(self.run('return [innerWidth, innerHeight]'))
+
     def element_rects(self, selector):
-        """(x, y, w, h) in the viewport of each shown element that selector names."""
-        return [tuple(rect) for rect in self.driver.execute_script("""
+        """(x, y, w, h) in the viewport of each shown element that selector names, out to the
+        whole pixels its edges touch."""
+        return [tuple(rect) for rect in self.run("""
             return [...document.querySelectorAll(arguments[0])]
                 .map((e) => e.getBoundingClientRect()).filter((r) => r.width && r.height)
                 .map((r) => [Math.floor(r.left), Math.floor(r.top),
-                             Math.ceil(r.width), Math.ceil(r.height)]);""", selector)]
+                             Math.ceil(r.right) - Math.floor(r.left),
+                             Math.ceil(r.bottom) - Math.floor(r.top)]);""", selector)]
 
     def keys(self, *keys):
-        actions = ActionChains(self.driver)
-        for key in keys:
-            modifier, _, key = key.rpartition('+')
-            if modifier:
-                actions.key_down(KEYS[modifier]).send_keys(KEYS[key]).key_up(KEYS[modifier])
-            else:
-                actions.send_keys(KEYS[key])
-        actions.perform()
+        """Keys by xdotool's names, "shift+Tab" with its modifier held."""
+        self.browser.call('keys', keys=keys)
 
     def close(self):
-        self.driver.quit()
+        self.browser.close()
         self.server.shutdown()
         self.server.server_close()
-        shutil.rmtree(self.profile, ignore_errors=True)
 
 
 page = None
@@ -413,19 +404,11 @@ page = None
 def setUpModule():
     global page
     page = Page()
-    # The page as a school's plain http server gives it, where browsers run no service worker:
-    # past the worker that the loopback, a secure origin, lets it have. TestOffline has it.
-    page.driver.execute_cdp_cmd('Network.enable', {})  # which the bypass needs to hold
-    page.driver.execute_cdp_cmd('Network.setBypassServiceWorker', {'bypass': True})
 
 
 def tearDownModule():
     if page:
         page.close()
-
-
-# xdotool's names for the keys that selenium sends.
-KEYS = {'Tab': Keys.TAB, 'space': Keys.SPACE, 'Return': Keys.ENTER, 'shift': Keys.SHIFT}
 
 
 class TestPage(unittest.TestCase):
@@ -434,36 +417,36 @@ class TestPage(unittest.TestCase):
     def test_page_starts_the_window(self):
         started = time.monotonic()
         self.assertEqual(page.open(), 'running', page.status())
-        self.assertEqual(page.driver.title, TITLE)
-        icon = page.driver.execute_script(
+        self.assertEqual(page.title(), TITLE)
+        icon = page.run(
             "return fetch(document.querySelector('link[rel=icon]').href)"
             ".then(r => r.ok && r.headers.get('Content-Type'))")
         self.assertEqual(icon, 'image/vnd.microsoft.icon')
         # Centred at its own size, and nothing of the page over it.
-        canvas = page.canvas()
-        self.assertEqual((canvas.size['width'], canvas.size['height']), CLIENT)
-        viewport = page.driver.execute_script('return [innerWidth, innerHeight]')
-        for start, size, room in ((canvas.location['x'], CLIENT[0], viewport[0]),
-                                  (canvas.location['y'], CLIENT[1], viewport[1])):
+        left, top, width, height = page.window_rect()
+        self.assertEqual((width, height), CLIENT)
+        viewport = page.viewport_size()
+        for start, size, room in ((left, CLIENT[0], viewport[0]),
+                                  (top, CLIENT[1], viewport[1])):
             self.assertLessEqual(abs(2 * start + size - room), 2, (start, size, room))
-        centre = page.driver.execute_script(
+        centre = page.run(
             'return document.elementFromPoint(innerWidth / 2, innerHeight / 2).closest("main").id')
         self.assertEqual(centre, 'screen')
         print(f'\npage started in {time.monotonic() - started:.1f} s '
-              f'(Qt up {page.driver.execute_script("return document.body.dataset.loadedAfter")} ms'
+              f'(Qt up {page.run("return document.body.dataset.loadedAfter")} ms'
               ' after the start of the download)', file=sys.stderr)
 
     def test_narrow_page_scrolls(self):
-        page.driver.set_window_size(500, 450)
+        page.resize(500, 450)
         try:
             self.assertEqual(page.open(), 'running', page.status())
-            scroll = page.driver.execute_script(
+            scroll = page.run(
                 'return [document.documentElement.scrollWidth, document.documentElement.scrollHeight]')
             self.assertGreaterEqual(scroll[0], CLIENT[0])
             self.assertGreaterEqual(scroll[1], CLIENT[1])
-            self.assertEqual((page.canvas().size['width'], page.canvas().size['height']), CLIENT)
+            self.assertEqual(page.window_rect()[2:], CLIENT)
         finally:
-            page.driver.set_window_size(900, 800)
+            page.resize(*VIEWPORT)
 
     def test_program_fetched_in_the_smallest_form_the_page_can_use(self):
         """From a server that sends files as they lie, the page fetches the program's gzip
@@ -486,10 +469,11 @@ class TestPage(unittest.TestCase):
                 finally:
                     Handler.missing, Handler.gzip_encoded = set(), False
                 # The bodies the page took, unpacked by the browser where encoded; a HEAD
-                # request has none.
-                bodies = dict(page.driver.execute_script(
+                # request has none, nor has the server's answer 404 (Firefox counts its text).
+                bodies = {path: size for path, size in page.run(
                     "return performance.getEntriesByType('resource').filter(e => e.decodedBodySize)"
-                    ".map(e => [new URL(e.name).pathname.slice(1), e.decodedBodySize])"))
+                    ".map(e => [new URL(e.name).pathname.slice(1), e.decodedBodySize])")
+                    if path not in missing}
                 self.assertEqual(bodies.get('cell-structure.wasm.gz', 0), gz_body, bodies)
                 self.assertEqual(bodies.get('cell-structure.wasm', 0), 0 if gz_body else wasm,
                                  bodies)
@@ -642,14 +626,17 @@ class TestSizing(unittest.TestCase):
 
     def setUp(self):
         # Room below the window for it to grow by the 116 pixels its lower buttons need.
-        page.driver.set_window_size(900, 1100)
-        self.addCleanup(page.driver.set_window_size, 900, 800)
+        page.resize(VIEWPORT[0], 960)
+        self.addCleanup(page.resize, *VIEWPORT)
         TestDisplays.setUp(self)
 
     compare = TestDisplays.compare
 
     def check_viewport(self, what):
-        assert_only_the_window(self, what, page.viewport(), page.window_rect(), page.capture(),
+        # The window done with its drawing first: a shot of the viewport while it draws
+        # (Firefox's are slower to follow a resize) would not be what it shows.
+        canvas = page.settled()
+        assert_only_the_window(self, what, page.viewport(), page.window_rect(), canvas,
                                page.element_rects(SIZING_CONTROLS))
 
     def test_lower_edge_dragged_by_mouse_and_by_finger(self):
@@ -667,15 +654,15 @@ class TestSizing(unittest.TestCase):
                 if by == 'mouse':
                     page.drag_viewport(start, end)
                 else:
-                    touch_viewport('touchStart', *start)
+                    page.touch_viewport('start', *start)
                     for step in range(1, 9):
-                        touch_viewport('touchMove', start[0],
+                        page.touch_viewport('move', start[0],
                                        start[1] + (end[1] - start[1]) * step // 8)
-                    touch_viewport('touchEnd')
+                    page.touch_viewport('end')
                 # Taller by as much as the edge moved; its upper left corner where it was.
-                self.assertEqual(bounded_wait('the window to follow its edge', page.window_rect,
-                                              until=lambda r: r[3] != height),
-                                 (left, top, width, WHOLE_HEIGHT))
+                # (Firefox may take the moves a little after they are sent.)
+                bounded_wait('the window to follow its edge', page.window_rect,
+                             until=lambda r: r == (left, top, width, WHOLE_HEIGHT))
                 self.check_viewport(f'{by}: made taller')
                 desktop = Desktop()
                 self.addCleanup(desktop.close)
@@ -689,8 +676,8 @@ class TestSizing(unittest.TestCase):
                     if by == 'mouse':
                         page.click(x, y)
                     else:
-                        touch('touchStart', x, y)
-                        touch('touchEnd')
+                        touch('start', x, y)
+                        touch('end')
                     desktop.click(x, y)
                     before = self.compare(desktop, f'{by}: «{name}»', *before)
                     self.check_viewport(f'{by}: «{name}»')
@@ -701,7 +688,7 @@ class TestSizing(unittest.TestCase):
         rect = page.window_rect()
         (mx, my, mw, mh), = page.element_rects('#maximise')
         page.click_viewport(mx + mw // 2, my + mh // 2)
-        viewport = tuple(page.driver.execute_script('return [innerWidth, innerHeight]'))
+        viewport = page.viewport_size()
         self.assertEqual(bounded_wait('the window to fill the viewport', page.window_rect,
                                       until=lambda r: r[2:] != rect[2:]), (0, 0, *viewport))
         page.settled(start)
@@ -758,11 +745,11 @@ class TestDownload(unittest.TestCase):
     def test_download_sizes(self):
         """From a plain server the page still runs and downloads little beyond the program;
         from a server that sends the precompressed forms, each large file comes compressed."""
-        state, plain = download.measure(folder, download.PlainHandler)
+        state, plain = download.measure(folder, download.PlainHandler, BROWSER)
         self.assertEqual(state, 'running')
         plain_total = sum(size for size, _, _ in plain.values())
         self.assertLess(plain_total, PLAIN_LIMIT, plain)
-        state, packed = download.measure(folder, download.PrecompressedHandler)
+        state, packed = download.measure(folder, download.PrecompressedHandler, BROWSER)
         self.assertEqual(state, 'running')
         for name in download.PRECOMPRESSED:
             with self.subTest(file=name):
@@ -794,6 +781,7 @@ class TestAccessibility(unittest.TestCase):
     def caption(self, command):
         return self.lesson.button_for(command)['caption']
 
+    @chromium_only
     def test_buttons_by_name_and_a_function_that_appears(self):
         self.assertEqual(page.open(), 'running', page.status())
         overview = [b['caption'] for b in self.lesson.overview_buttons()]
@@ -905,20 +893,10 @@ class TestAccessibility(unittest.TestCase):
 # Taps: whiteboards, tablets and touch laptops give the page touches, not clicks.
 
 def touch(kind, x=None, y=None):
-    """One touch event at (x, y) in the window, as a touch screen sends it; none for the end."""
-    if x is None:
-        touch_viewport(kind)
-    else:
-        left, top, _, _ = page.window_rect()
-        touch_viewport(kind, left + x, top + y)
-
-
-def touch_viewport(kind, x=None, y=None):
-    """The same at (x, y) in the viewport."""
-    points = [] if x is None else [{'x': x, 'y': y, 'id': 1, 'radiusX': 4, 'radiusY': 4,
-                                    'force': 1}]
-    page.driver.execute_cdp_cmd('Input.dispatchTouchEvent',
-                                {'type': kind, 'touchPoints': points})
+    """One finger at (x, y) in the window, as a touch screen sends it: 'start', 'move' to
+    (x, y), or 'end'."""
+    left, top, _, _ = page.window_rect() if x is not None else (0, 0, 0, 0)
+    page.touch_viewport(kind, x if x is None else left + x, y if y is None else top + y)
 
 
 def gesture(desktop, kind, rect):
@@ -931,11 +909,11 @@ def gesture(desktop, kind, rect):
     def mouse(*args):
         desktop._xdotool(*args)
     if kind == 'tap':
-        touch('touchStart', x, y)
-        touch('touchEnd')
+        touch('start', x, y)
+        touch('end')
         desktop.click(x, y)
         return
-    touch('touchStart', x, y)
+    touch('start', x, y)
     mouse('mousemove', '--window', desktop.window, str(x), str(y), 'mousedown', '1')
     if kind == 'hold':
         time.sleep(1)
@@ -944,9 +922,9 @@ def gesture(desktop, kind, rect):
         off = h // 2 + 20
         for step in range(1, 5):
             time.sleep(0.05)
-            touch('touchMove', x, y - off * step // 4)
+            touch('move', x, y - off * step // 4)
             mouse('mousemove', '--window', desktop.window, str(x), str(y - off * step // 4))
-    touch('touchEnd')
+    touch('end')
     mouse('mouseup', '1')
 
 
@@ -1001,11 +979,6 @@ class TestTaps(unittest.TestCase):
 
 # Installing: a browser that offers to install the page makes it an app of its own window.
 
-# What Chromium may still miss here: the page's service worker, which the page opened past it
-# (setUpModule) does not match.
-INSTALLABLE_WITHOUT = {'no-matching-service-worker'}
-
-
 def png_size(data):
     """A PNG's width and height, from its header."""
     assert data[:8] == b'\x89PNG\r\n\x1a\n' and data[12:16] == b'IHDR', data[:16]
@@ -1013,19 +986,19 @@ def png_size(data):
 
 
 class TestInstallable(unittest.TestCase):
-    """The page's manifest, as Chromium reads it and judges the page installable."""
+    """The page's manifest, which makes it installable as an app of its own window."""
 
-    def test_manifest_makes_the_page_installable(self):
+    def test_manifest(self):
         self.assertEqual(page.open(), 'running', page.status())
-        found = page.driver.execute_cdp_cmd('Page.getAppManifest', {})
-        self.assertEqual(found['url'], page.url + 'manifest.webmanifest')
-        self.assertEqual(found.get('errors', []), [])
-        manifest = json.loads(found['data'])
+        url, manifest = page.run("""
+            const link = document.querySelector('link[rel=manifest]');
+            return [link.href, await (await fetch(link.href)).json()];""")
+        self.assertEqual(url, page.url + 'manifest.webmanifest')
         for field, expected in (('name', TITLE), ('lang', 'ru'), ('display', 'standalone')):
             with self.subTest(field):
                 self.assertEqual(manifest[field], expected)
         self.assertTrue(0 < len(manifest['short_name']) <= 12, manifest['short_name'])
-        self.assertEqual(urllib.parse.urljoin(found['url'], manifest['start_url']), page.url)
+        self.assertEqual(urllib.parse.urljoin(url, manifest['start_url']), page.url)
         # The window's own colour, as the page draws it beside the lowest buttons' right ends.
         background = page.capture().crop(CLIENT[0] - 3, CLIENT[1] - 3, 1, 1).rgb
         self.assertEqual(manifest['background_color'], '#' + background.hex())
@@ -1033,17 +1006,33 @@ class TestInstallable(unittest.TestCase):
         for icon in manifest['icons']:
             with self.subTest(icon['src']):
                 self.assertEqual(icon['type'], 'image/png')
-                with urllib.request.urlopen(urllib.parse.urljoin(found['url'],
-                                                                 icon['src'])) as response:
-                    width, height = png_size(response.read())
+                served, head = page.run("""
+                    const answer = await fetch(new URL(arguments[0], arguments[1]));
+                    const bytes = new Uint8Array(await answer.arrayBuffer()).subarray(0, 24);
+                    return [answer.headers.get('Content-Type'),
+                            btoa(String.fromCharCode(...bytes))];
+                    """, icon['src'], url)
+                self.assertEqual(served, 'image/png')
+                width, height = png_size(base64.b64decode(head))
                 self.assertEqual(icon['sizes'], f'{width}x{height}')
                 sizes[width] = icon['src']
         self.assertLessEqual({192, 512}, set(sizes))
-        errors = bounded_wait('the installability check', lambda: page.driver.execute_cdp_cmd(
-            'Page.getInstallabilityErrors', {})['installabilityErrors'], until=lambda seen: True)
-        print(f'\ninstallability check: {errors}', file=sys.stderr)
-        self.assertEqual([e for e in errors if e['errorId'] not in INSTALLABLE_WITHOUT], [])
 
+    @chromium_only
+    def test_chromium_judges_it_installable(self):
+        """From a secure origin, as a school's https server or the loopback gives it, where the
+        page's service worker runs too."""
+        secure = Page(host='127.0.0.1')
+        self.addCleanup(secure.close)
+        self.assertEqual(secure.open(), 'running', secure.status())
+        found = secure.browser.call('cdp', method='Page.getAppManifest')
+        self.assertEqual(found['url'], secure.url + 'manifest.webmanifest')
+        self.assertEqual(found.get('errors', []), [])
+        # The check wants the worker in control, which takes it a moment after the start.
+        errors = bounded_wait('an installability check without errors', lambda: secure.browser.call(
+            'cdp', method='Page.getInstallabilityErrors')['installabilityErrors'],
+            until=lambda seen: seen == [], seconds=20)
+        print(f'\ninstallability check: {errors}', file=sys.stderr)
 
 
 # Offline: where browsers run service workers (https, localhost), the page's keeps its files
@@ -1087,8 +1076,8 @@ class TestOffline(unittest.TestCase):
         self.site = Site()
         self.addCleanup(self.site.stop)
 
-    def chromium(self, arguments=()):
-        browser = Page(arguments)
+    def fresh_browser(self):
+        browser = Page(host='127.0.0.1')
         self.addCleanup(browser.close)
         return browser
 
@@ -1098,7 +1087,7 @@ class TestOffline(unittest.TestCase):
         name = f'cell-structure {self.site.url} {version}'
 
         def state():
-            return self.browser.driver.execute_script("""
+            return self.browser.run("""
                 return navigator.serviceWorker.getRegistration().then(async (registration) =>
                     [registration && !registration.installing && !registration.waiting &&
                      registration.active && registration.active.state, await caches.keys()]);""")
@@ -1107,7 +1096,7 @@ class TestOffline(unittest.TestCase):
         return state()[1], name
 
     def test_opens_without_the_server(self):
-        self.browser = self.chromium()
+        self.browser = self.fresh_browser()
         self.site.serve(folder)
         Handler.fetched.clear()
         self.assertEqual(self.browser.open(self.site.url), 'running', self.browser.status())
@@ -1118,7 +1107,7 @@ class TestOffline(unittest.TestCase):
         self.assertNotIn('cell-structure.wasm', Handler.fetched)
         self.site.stop()
         self.assertEqual(self.browser.open(self.site.url), 'running', self.browser.status())
-        self.assertEqual(self.browser.driver.title, TITLE)
+        self.assertEqual(self.browser.title(), TITLE)
         bounded_wait('the overview buttons in the screen-reader mirror',
                      self.browser.mirrored_buttons, until=lambda seen: len(seen) == 6)
         self.browser.click(*centre_of(self.browser.mirrored_buttons(),
@@ -1127,7 +1116,7 @@ class TestOffline(unittest.TestCase):
                      until=lambda seen: len(seen) == 16)
 
     def test_new_version_replaces_the_old(self):
-        self.browser = self.chromium()
+        self.browser = self.fresh_browser()
         old = worker_version(folder)
         new = old + '.1'
         copy = tempfile.mkdtemp()
@@ -1151,26 +1140,25 @@ class TestOffline(unittest.TestCase):
         self.assertEqual(self.browser.open(self.site.url), 'running', self.browser.status())
         caches, name = self.kept(new)
         self.assertEqual(self.browser.open(self.site.url), 'running', self.browser.status())
-        self.assertEqual(self.browser.driver.title, f'{TITLE} {new}')
+        self.assertEqual(self.browser.title(), f'{TITLE} {new}')
         self.assertEqual(caches, [name], 'the old version kept beside the new')
         # And the new version as the browser keeps it, without the server.
         self.site.stop()
         self.assertEqual(self.browser.open(self.site.url), 'running', self.browser.status())
-        self.assertEqual(self.browser.driver.title, f'{TITLE} {new}')
+        self.assertEqual(self.browser.title(), f'{TITLE} {new}')
 
     def test_plain_http_runs_without_it(self):
         """From a school's server by name over http: no worker, and not a word of it."""
-        plain = self.chromium(['--host-resolver-rules=MAP school.test 127.0.0.1'])
-        self.site.serve(folder)
-        url = f'http://school.test:{self.site.port}/'
-        self.assertEqual(plain.open(url), 'running', plain.status())
-        self.assertEqual(plain.driver.execute_script(
-            "return [isSecureContext, 'serviceWorker' in navigator]"), [False, False])
-        self.assertEqual(plain.console_warnings(), [])
+        self.assertEqual(page.open(), 'running', page.status())
+        self.assertEqual(page.run("return [isSecureContext, 'serviceWorker' in navigator]"),
+                         [False, False])
+        self.assertEqual(page.console_warnings(), [])
 
 
 if __name__ == '__main__':
     outcome = unittest.main(verbosity=2, exit=False).result
     failed = len(outcome.failures) + len(outcome.errors)
-    print(f'web: {outcome.testsRun - failed} passed, {failed} failed')
+    skipped = len(outcome.skipped)
+    print(f'web, {BROWSER}: {outcome.testsRun - failed - skipped} passed, {skipped} skipped, '
+          f'{failed} failed')
     sys.exit(1 if failed or not outcome.testsRun else 0)

@@ -1,0 +1,63 @@
+# SPDX-License-Identifier: MIT
+"""A headless browser for the page's tests: Chromium or Firefox ESR, each driven by
+tests/web/driver/driver.mjs through the same calls."""
+
+import base64
+import json
+import os
+import select
+import subprocess
+
+DRIVER = os.path.join(os.path.dirname(os.path.abspath(__file__)), 'driver', 'driver.mjs')
+BROWSERS = ('chromium', 'firefox')
+
+
+class Browser:
+    """One browser with one page, of a viewport of `size`; each name of `hosts` resolves to
+    the loopback. The libraries are those tools/web/driver.sh installed into $CELL_WEB_DRIVER."""
+
+    def __init__(self, name, size=(900, 660), hosts=()):
+        assert name in BROWSERS, name
+        self.name = name
+        self.process = subprocess.Popen(
+            ['node', DRIVER, os.environ['CELL_WEB_DRIVER'], name, *map(str, size), *hosts],
+            stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True, encoding='utf-8')
+        self.version = self._answer(60)['ready']
+
+    def _answer(self, seconds):
+        ready, _, _ = select.select([self.process.stdout], [], [], seconds)
+        line = self.process.stdout.readline() if ready else ''
+        if not line:
+            self.process.kill()
+            raise AssertionError(f'{self.name}: no answer from its driver in {seconds} s')
+        return json.loads(line)
+
+    def call(self, op, seconds=60, **request):
+        self.process.stdin.write(json.dumps({'op': op, **request}) + '\n')
+        self.process.stdin.flush()
+        reply = self._answer(seconds)
+        if 'error' in reply:
+            raise AssertionError(f'{self.name}: {op}: {reply["error"]}')
+        return reply['value']
+
+    def open(self, url, preload=None):
+        """Loads url; preload, a script, runs in it before the page's own."""
+        self.call('open', url=url, preload=preload)
+
+    def run(self, script, *args):
+        """A function body run in the page, with `arguments`; its value, or what the promise
+        it returns settles to."""
+        return self.call('run', script=script, args=args)
+
+    def screenshot(self):
+        """The viewport as PNG."""
+        return base64.b64decode(self.call('screenshot'))
+
+    def close(self):
+        if self.process.poll() is None:
+            self.process.stdin.close()
+            try:
+                self.process.wait(20)
+            except subprocess.TimeoutExpired:
+                self.process.kill()
+                self.process.wait()
