@@ -13,14 +13,16 @@ BROWSERS = ('chromium', 'firefox')
 
 
 class Browser:
-    """One browser with one page, of a viewport of `size`; each name of `hosts` resolves to
-    the loopback. The libraries are those tools/web/driver.sh installed into $CELL_WEB_DRIVER."""
+    """One browser with one page, of a viewport of `size`, with JavaScript unless `scripts` is
+    false; each name of `hosts` resolves to the loopback. The libraries are those
+    tools/web/driver.sh installed into $CELL_WEB_DRIVER."""
 
-    def __init__(self, name, size=(900, 660), hosts=()):
+    def __init__(self, name, size=(900, 660), hosts=(), scripts=True):
         assert name in BROWSERS, name
         self.name = name
         self.process = subprocess.Popen(
-            ['node', DRIVER, os.environ['CELL_WEB_DRIVER'], name, *map(str, size), *hosts],
+            ['node', DRIVER, os.environ['CELL_WEB_DRIVER'], name, *map(str, size),
+             *([] if scripts else ['--no-scripts']), *hosts],
             stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True, encoding='utf-8')
         self.version = self._answer(60)['ready']
 
@@ -61,3 +63,4 @@ class Browser:
             except subprocess.TimeoutExpired:
                 self.process.kill()
                 self.process.wait()
+        self.process.stdout.close()

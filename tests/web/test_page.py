@@ -42,9 +42,10 @@ VIEWPORT = (900, 660)  # the browser's, as a laptop's beside its browser's bars
 CELL = 8  # displays are compared by the mean difference over squares of this size
 
 # The page draws with Qt's own FreeType and libjpeg, the desktop with Debian's: the same code
-# at the same settings, and today the same pixels (the largest square mean is 0.0). A little
-# room is left for a future build of either that rounds differently; a focus frame on another
-# button moves its squares by 16 levels, a box or a caption in another face by 40 and more.
+# at the same settings, and today nearly the same pixels (the largest square mean is 1.0, in
+# Chromium and Firefox alike, where a function box's text shows). A little room is left for a
+# future build of either that rounds differently; a focus frame on another button moves its
+# squares by 16 levels, a box or a caption in another face by 40 and more.
 SQUARE_TOLERANCE = 2
 # A caption's ink is whatever differs from the button's own fill by more than this (summed over
 # the channels); the antialiased rim of a glyph starts well above it.
@@ -233,12 +234,12 @@ class Handler(http.server.SimpleHTTPRequestHandler):
 class Page:
     """The page in a headless browser, served on the loopback."""
 
-    def __init__(self, host=SCHOOL):
+    def __init__(self, host=SCHOOL, scripts=True):
         handler = functools.partial(Handler, directory=folder)
         self.server = http.server.ThreadingHTTPServer(('127.0.0.1', 0), handler)
         threading.Thread(target=self.server.serve_forever, daemon=True).start()
         self.url = f'http://{host}:{self.server.server_address[1]}/'
-        self.browser = Browser(BROWSER, size=VIEWPORT, hosts=[SCHOOL])
+        self.browser = Browser(BROWSER, size=VIEWPORT, hosts=[SCHOOL], scripts=scripts)
 
     def open(self, url=None, without=None):
         """Opens the page, in a browser without the named global (WebAssembly, say) if given."""
@@ -429,6 +430,9 @@ class TestPage(unittest.TestCase):
         for start, size, room in ((left, CLIENT[0], viewport[0]),
                                   (top, CLIENT[1], viewport[1])):
             self.assertLessEqual(abs(2 * start + size - room), 2, (start, size, room))
+        # Nothing left of the start: no word over the window, and nothing gone wrong.
+        self.assertEqual(page.status(), '')
+        self.assertEqual(page.console_warnings(), [])
         centre = page.run(
             'return document.elementFromPoint(innerWidth / 2, innerHeight / 2).closest("main").id')
         self.assertEqual(centre, 'screen')
@@ -499,6 +503,15 @@ class TestPage(unittest.TestCase):
                     Handler.missing = set()
                 self.assertEqual(state, 'problem', f'{what}: {page.status()!r}')
                 self.assertIn(said, page.status())
+
+    def test_without_javascript_says_so_in_russian(self):
+        without = Page(scripts=False)
+        self.addCleanup(without.close)
+        without.browser.open(without.url)
+        shown = without.run("""return [...document.querySelectorAll('.problem')]
+            .filter((e) => e.getBoundingClientRect().height).map((e) => e.innerText)""")
+        self.assertEqual(len(shown), 1, shown)
+        self.assertIn('работает в браузере только с включённым JavaScript', shown[0])
 
 
 class TestDisplays(unittest.TestCase):
@@ -1157,7 +1170,9 @@ class TestOffline(unittest.TestCase):
 
 if __name__ == '__main__':
     outcome = unittest.main(verbosity=2, exit=False).result
-    failed = len(outcome.failures) + len(outcome.errors)
+    # A test whose cases fail is one failed test, whatever the number of its cases.
+    failed = len({getattr(test, 'test_case', test).id()
+                  for test, _ in outcome.failures + outcome.errors})
     skipped = len(outcome.skipped)
     print(f'web, {BROWSER}: {outcome.testsRun - failed - skipped} passed, {skipped} skipped, '
           f'{failed} failed')

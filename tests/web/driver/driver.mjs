@@ -4,17 +4,19 @@
 // answer a line on standard output. Chromium speaks the DevTools protocol, Firefox WebDriver
 // BiDi; puppeteer gives both the same calls, so one test body serves both browsers.
 //
-//   node driver.mjs MODULES BROWSER WIDTH HEIGHT [HOST...]
+//   node driver.mjs MODULES BROWSER WIDTH HEIGHT [--no-scripts] [HOST...]
 // MODULES is the folder npm installed package.json's libraries into (tools/web/driver.sh);
-// each HOST is a name that resolves to 127.0.0.1, as a school's server name would to its
-// server.
+// --no-scripts turns the browser's JavaScript off; each HOST is a name that resolves to
+// 127.0.0.1, as a school's server name would to its server.
 import { createRequire } from 'node:module';
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 import readline from 'node:readline';
 
-const [modules, browserName, width, height, ...hosts] = process.argv.slice(2);
+const [modules, browserName, width, height, ...rest] = process.argv.slice(2);
+const scripts = rest[0] !== '--no-scripts';
+const hosts = scripts ? rest : rest.slice(1);
 const puppeteer = createRequire(path.join(modules, 'package.json'))('puppeteer-core');
 
 const profile = fs.mkdtempSync(path.join(os.tmpdir(), `page-${browserName}-`));
@@ -44,6 +46,8 @@ if (browserName === 'chromium') {
     executablePath: '/usr/bin/firefox-esr',
     extraPrefsFirefox: {
       'network.dns.localDomains': hosts.join(','),
+      // (Firefox ESR has no command of WebDriver BiDi for this.)
+      'javascript.enabled': scripts,
       // Nothing of the browser's own over the network.
       'app.update.enabled': false,
       'browser.safebrowsing.malware.enabled': false,
@@ -62,6 +66,7 @@ const browser = await puppeteer.launch(launch);
 const page = await browser.newPage();
 for (const other of await browser.pages()) if (other !== page) await other.close();
 await page.setViewport(viewport);
+if (browserName === 'chromium' && !scripts) await page.setJavaScriptEnabled(false);
 let warnings = [];
 page.on('console', (message) => {
   if (message.type() === 'warn' || message.type() === 'error') warnings.push(message.text());
