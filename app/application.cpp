@@ -18,6 +18,14 @@ void chooseFontEngine()
 #endif
 }
 
+void chooseInputMethod()
+{
+#ifdef Q_OS_WASM
+    // A name no input method has: Qt then makes none, and its windows take the keys themselves.
+    qputenv("QT_IM_MODULE", "none");
+#endif
+}
+
 void setApplicationIdentity()
 {
     QCoreApplication::setApplicationName(toQString(ProgramName));

@@ -8,6 +8,12 @@ namespace cell {
 // browser. A QT_QPA_PLATFORM of the user's own stands.
 void chooseFontEngine();
 
+// Before the QApplication is made: in the browser, no input method. The window takes no
+// typing, and Qt's input method there keeps a hidden text field that it gives the page's focus
+// at every change of the focused widget: a screen reader would read an empty entry, or the page
+// left and entered again, between one button and the next.
+void chooseInputMethod();
+
 // Names, version and desktop entry of the program, set before its window is built.
 void setApplicationIdentity();
 

@@ -8,6 +8,7 @@
 int main(int argc, char *argv[])
 {
     cell::chooseFontEngine();
+    cell::chooseInputMethod();
     QApplication app(argc, argv);
     cell::setApplicationIdentity();
     cell::loadBundledFonts();

@@ -14,12 +14,12 @@ trap cleanup EXIT
 # A signal ends the script through its exit trap.
 trap 'exit 143' TERM INT HUP
 
-# Waits, up to 15 s, for a command to succeed.
+# Waits, up to 15 s, for a command to succeed; after that, says what it waited for and fails.
 wait_for() {
     local tries=0
     until "$@" >/dev/null 2>&1; do
         tries=$((tries + 1))
-        [ "$tries" -lt 300 ] || { echo "${0##*/}: gave up waiting for: $*" >&2; exit 1; }
+        [ "$tries" -lt 300 ] || { echo "${0##*/}: gave up waiting for: $*" >&2; return 1; }
         sleep 0.05
     done
 }

@@ -66,7 +66,7 @@ if [ -n "$unfocused" ]; then
 fi
 "${wm[@]}" >"$work/openbox.log" 2>&1 &
 pids+=($!)
-wait_for wmctrl -m
+wait_for wmctrl -m || { cat "$work/openbox.log" >&2; exit 1; }
 
 if [ -n "$serve" ]; then
     printf -- '-%s\n' "${cleared[@]}"

@@ -56,8 +56,7 @@ val mirrorOf(const val &root, QObject *object)
 PageMirror::PageMirror(Form1 &form) : m_form(form)
 {
     m_form.installEventFilter(this);
-    // Emitted just after Qt has given the page's focus to its text field, on every change of
-    // the focused widget and of the active window.
+    // On every change of the focused widget and of the active window.
     connect(qApp, &QGuiApplication::focusObjectChanged, this, &PageMirror::followFocus);
     m_fill.setSingleShot(true);
     m_fill.setInterval(RefillPauseMs);
@@ -72,11 +71,27 @@ PageMirror::~PageMirror()
 
 bool PageMirror::eventFilter(QObject *watched, QEvent *event)
 {
-    // Once show() is over: Qt tells the window that it shows before the page shows it, and the
-    // program then gives the focus back to the first button.
-    if (watched == &m_form && event->type() == QEvent::Show && !m_on)
+    if (watched == &m_form && event->type() == QEvent::Show && !m_on) {
+        // Before the window is activated, which would give the canvas the page's focus.
+        keepFocusOffCanvas();
+        // Once show() is over: Qt tells the window that it shows before the page shows it, and
+        // the program then gives the focus back to the first button.
         QTimer::singleShot(0, this, &PageMirror::switchOn);
+    }
     return QObject::eventFilter(watched, event);
+}
+
+void PageMirror::keepFocusOffCanvas()
+{
+    // Qt makes its canvas an editable element, for the clipboard's events, which this window has
+    // no use for, and gives it the page's focus whenever the window is activated. Focused, the
+    // canvas would be an unnamed entry to a screen reader (Chromium shows it despite its
+    // aria-hidden) and the focused button's mirror would have lost the focus. Not editable, it
+    // cannot take the focus; Qt's own pointer handling already keeps a click from moving it.
+    const val root = mirrorRoot();
+    val canvas = root.isNull() ? val::null() : root.call<val>("querySelector", val("canvas"));
+    if (!canvas.isNull())
+        canvas.set("contentEditable", val("false"));
 }
 
 void PageMirror::switchOn()
@@ -84,6 +99,7 @@ void PageMirror::switchOn()
     const val root = mirrorRoot();
     if (m_on || root.isNull())
         return;
+    keepFocusOffCanvas();
     // Qt's switch for its mirror is a button of its own that only a screen reader finds, and
     // one more thing to find before the lesson: the window is small, so it is on for everyone.
     const val enable = root.call<val>(
@@ -108,13 +124,6 @@ void PageMirror::switchOn()
                                    ->text(QAccessible::Name)
                                    .toStdString()));
     }
-    // Qt's hidden text field takes the page's focus for typing, which this window has no use
-    // for; unnamed, a screen reader would list it as an empty edit box.
-    const val field = val::global("document")["body"].call<val>("querySelector",
-                                                                val(":scope > input[type=text]"));
-    if (!field.isNull())
-        field.call<void>("setAttribute", val("aria-hidden"), val("true"));
-
     // A screen reader moves the page's focus itself, to the element it reads, and keys then
     // go from there: the window's focus must move along, or Space would press another button.
     if (const val container = root.call<val>("querySelector", val(".qt-window-a11y-container"));
@@ -183,11 +192,19 @@ void PageMirror::fillRegion()
     val region = liveRegion();
     if (region.isNull())
         return;
+    // All of them in one paragraph, a sentence a span: the browser then hands the screen
+    // reader one text, in order. A paragraph a sentence, Chromium hands it each paragraph and
+    // then the whole, or the paragraphs in reverse, and the pupil hears a name twice or after
+    // its function.
+    val line = document.call<val>("createElement", val("p"));
     for (const QString &sentence : std::as_const(m_toSay)) {
-        val line = document.call<val>("createElement", val("p"));
-        line.set("textContent", sentence.toStdString());
-        region.call<void>("append", line);
+        if (line["childNodes"]["length"].as<int>() > 0)
+            line.call<void>("append", val(" "));
+        val span = document.call<val>("createElement", val("span"));
+        span.set("textContent", sentence.toStdString());
+        line.call<void>("append", span);
     }
+    region.call<void>("append", line);
     m_toSay.clear();
 }
 

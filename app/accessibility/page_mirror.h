@@ -28,6 +28,7 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    void keepFocusOffCanvas();
     void switchOn();
     void followFocus(QObject *focus);
     void focusButtonOf(const QString &mirrorId);

@@ -9,13 +9,25 @@ arrives at once as a "SPEECH OUTPUT" line. Then starts the built program, presse
 pupil would and, after each key, waits until Orca has said what should be heard before the
 next key, failing on anything else it says meanwhile.
 
+With --page, the same road in the web page instead, in a browser's window on the same
+desktop (Chromium or Firefox ESR, started by tests/web/browser.py with the libraries of
+tools/web/driver.sh in $CELL_WEB_DRIVER), served from the loopback by a school's name over
+plain http. A browser says its own things as the page opens (its title, "Page has 1 landmark")
+before the first button, and Orca names its modes as the focus enters the page ("Browse mode");
+none of that is the program's. After that Orca must say the same sentences as of the desktop
+program, in the same order, each once; where it reads a name and its function as one
+utterance, that is the same.
+
 Expected texts come from the program's own tables, printed by the helper named on the command
 line; the words Orca adds for roles ("push button" or "button", "notification", "frame") are
 the accessibility library's own.
 
 usage: tst_orca.py PROGRAM TEXTS_HELPER
+       tst_orca.py --page chromium|firefox WEB_FOLDER TEXTS_HELPER
 """
 
+import functools
+import http.server
 import importlib
 import os
 import pty
@@ -35,6 +47,8 @@ RUN_DEADLINE = 540  # seconds for the whole run, below CTest's timeout
 
 # Orca says a key's name as it is pressed; a pupil hears it, but it is not the program's answer.
 KEY_ECHOES = {"space", "tab", "left shift"}
+# Orca's own words in a browser, as the focus goes into the page or out of it.
+BROWSER_MODES = {"Browse mode", "Focus mode"}
 
 # An output module that speaks by appending each text it is given as a line to a file.
 SPEECHD_CONF = """\
@@ -132,11 +146,15 @@ def start_orca(processes, tmp, log):
 
 
 class Pupil:
-    """Presses keys and listens: each step checks all that Orca says for it."""
+    """Presses keys and listens: each step checks all that Orca says for it. In a browser
+    (`in_browser`), Orca's words for its modes are not the program's either, and sentences it
+    reads as one utterance count as those sentences."""
 
-    def __init__(self, speech, watched):
+    def __init__(self, speech, watched, in_browser=False):
         self.speech = speech
         self.watched = watched  # (what, process) that must not end
+        self.in_browser = in_browser
+        self.ignored = KEY_ECHOES | (BROWSER_MODES if in_browser else set())
         self.transcript = []
         # What comes before the first key counts too: what Orca says as the window appears.
         self._first_mark = speech.count()
@@ -145,9 +163,10 @@ class Pupil:
         for name, process in self.watched:
             check(process.poll() is None, f"{name} ended, status {process.returncode}")
 
-    def hears(self, keys, expected, what, in_any_order=False):
+    def hears(self, keys, expected, what, in_any_order=False, after_the_browser=False):
         """Presses keys (xdotool names), then waits until Orca has said `expected`, the key
-        names it echoes aside, and fails if it says anything else."""
+        names it echoes aside, and fails if it says anything else; with after_the_browser,
+        what the browser says before the first of `expected` is its own."""
         mark = self.speech.count() if keys else self._first_mark
         for key in keys:
             subprocess.run(["xdotool", "key", key], check=True)
@@ -156,7 +175,13 @@ class Pupil:
 
         def said():
             self._alive()
-            last[:] = [u for u in self.speech.since(mark) if u not in KEY_ECHOES]
+            last[:] = [u for u in self.speech.since(mark) if u not in self.ignored]
+            if after_the_browser:
+                last[:] = last[last.index(expected[0]):] if expected[0] in last else []
+            if self.in_browser:
+                # What was said, word for word, against what should be, however Orca split it.
+                got, want = " ".join(last), " ".join(expected)
+                return got == want or not want.startswith(got)
             # Done once all has come, or as soon as something else has.
             went_astray = not in_any_order and last != expected[:len(last)]
             return len(last) >= len(expected) or went_astray
@@ -169,6 +194,8 @@ class Pupil:
         self.transcript += [f"    {u}" for u in self.speech.since(mark)]
         got = notifications(last) if in_any_order else last
         want = notifications(expected) if in_any_order else expected
+        if self.in_browser:
+            got, want = " ".join(got), " ".join(want)
         check(got == want, f"{what}: Orca said\n    " + "\n    ".join(last)
               + "\n  instead of\n    " + "\n    ".join(expected) + "\n" + self.heard_so_far())
 
@@ -248,7 +275,50 @@ def window_on_bus(title):
         return False
 
 
-def lesson_road(lesson, program_path, processes, tmp, log):
+class Site:
+    """A folder served on the loopback, in a thread of this process."""
+
+    def __init__(self, folder):
+        class Quiet(http.server.SimpleHTTPRequestHandler):
+            def log_message(self, *args):
+                pass
+        self.server = http.server.ThreadingHTTPServer(
+            ("127.0.0.1", 0), functools.partial(Quiet, directory=folder))
+        threading.Thread(target=self.server.serve_forever, daemon=True).start()
+        self.port = self.server.server_address[1]
+
+    def stop(self):
+        self.server.shutdown()
+        self.server.server_close()
+
+
+def open_page(browser_name, folder, pupil, cleanups):
+    """The page in a browser's window on the desktop, opened by a school's name and running
+    the program; that window made the active one, as a pupil's is once opened."""
+    sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "web"))
+    from browser import Browser  # noqa: E402  (the page's tests' browser)
+    site = Site(folder)
+    cleanups.append(site.stop)
+    browser = Browser(browser_name, hosts=["school.test"], headed=True)
+    cleanups.append(browser.close)
+    pupil.watched.append(("the browser's driver", browser.process))
+    browser.open(f"http://school.test:{site.port}/")
+    wait_for(lambda: browser.run("return document.body.dataset.state") in ("running", "problem"),
+             "the page to start the program", deadline=SPEECH_DEADLINE)
+    check(browser.run("return document.body.dataset.state") == "running",
+          "the page did not start the program: " +
+          browser.run("return document.getElementById('status').textContent"))
+    # The window manager gives a browser's new window the focus, as a pupil's desktop does.
+    window = subprocess.run(["xdotool", "search", "--sync", "--name", f"^{TITLE} "], check=True,
+                            capture_output=True, text=True).stdout.split()
+    wait_for(lambda: subprocess.run(["xdotool", "getactivewindow"], capture_output=True,
+                                    text=True).stdout.strip() in window,
+             "the browser's window to be the active one")
+    return browser
+
+
+def lesson_road(lesson, target, processes, tmp, log):
+    """The road, in the program given by its path, or in the page: ("page", BROWSER, FOLDER)."""
     # Up before Orca and the program, so that both find the same accessibility bus.
     processes.start(["/usr/libexec/at-spi-bus-launcher", "--launch-immediately"],
                     stdout=log, stderr=log)
@@ -260,23 +330,40 @@ def lesson_road(lesson, program_path, processes, tmp, log):
     wait_for(lambda: os.path.exists(spoken) and "Screen reader on." in open(spoken).read(),
              "«Screen reader on.» from the synthesizer")
 
-    pupil = Pupil(speech, [("Orca", orca)])
-    program = processes.start([program_path], stdout=log, stderr=log,
-                              env=program_environment())
-    pupil.watched.append(("the program", program))
-    w = Words(lesson, role_words())
+    in_browser = isinstance(target, tuple)
+    pupil = Pupil(speech, [("Orca", orca)], in_browser=in_browser)
     show_names = lesson.button_for("ShowNames")["caption"]
     # The last two name buttons of the focus order, Command1 after Command10.
     nucleus, cytoplasm = (lesson.buttons[name]["caption"] for name in ("Command1", "Command10"))
+    cleanups = []
+    try:
+        if in_browser:
+            # The page's program is Qt 6.8's, which announces, whatever Qt the helper has.
+            lesson.announces = True
+            w = Words(lesson, role_words())
+            open_page(target[1], target[2], pupil, cleanups)
+            pupil.hears([], w.button(show_names), "at start", after_the_browser=True)
+        else:
+            program = processes.start([target], stdout=log, stderr=log,
+                                      env=program_environment())
+            pupil.watched.append(("the program", program))
+            w = Words(lesson, role_words())
+            # The program's bridge to the accessibility bus comes up only once its event loop
+            # runs, after the window is mapped; activated before that, the window would be
+            # announced to nobody. So the window manager leaves it alone until it is on the bus.
+            wait_for(lambda: window_on_bus(TITLE),
+                     f"a window titled «{TITLE}» on the accessibility bus")
+            subprocess.run(["xdotool", "search", "--sync", "--name", f"^{TITLE}$",
+                            "windowactivate", "--sync"], check=True, stdout=subprocess.DEVNULL)
+            pupil.hears([], w.window(TITLE) + w.button(show_names), "at start")
+        road(pupil, w, show_names, nucleus, cytoplasm)
+    finally:
+        for cleanup in reversed(cleanups):
+            cleanup()
 
-    # The program's bridge to the accessibility bus comes up only once its event loop runs,
-    # after the window is mapped; activated before that, the window would be announced to
-    # nobody. So the window manager leaves it alone until it is on the bus.
-    wait_for(lambda: window_on_bus(TITLE), f"a window titled «{TITLE}» on the accessibility bus")
-    subprocess.run(["xdotool", "search", "--sync", "--name", f"^{TITLE}$",
-                    "windowactivate", "--sync"], check=True, stdout=subprocess.DEVNULL)
-    pupil.hears([], w.window(TITLE) + w.button(show_names), "at start")
 
+def road(pupil, w, show_names, nucleus, cytoplasm):
+    """The keys of a pupil's road from the start, and what each should bring."""
     # ShowNames makes nothing new to read: the names are found with Tab. Shift+Tab from it
     # reaches the last name button of the focus order.
     pupil.hears(["space", "shift+Tab"], w.button(nucleus),
@@ -316,13 +403,21 @@ def lesson_road(lesson, program_path, processes, tmp, log):
 
 
 def main():
-    if len(sys.argv) != 3:
+    arguments = sys.argv[1:]
+    if len(arguments) == 4 and arguments[0] == "--page" and arguments[1] in ("chromium",
+                                                                             "firefox"):
+        target, helper = ("page", arguments[1], os.path.realpath(arguments[2])), arguments[3]
+    elif len(arguments) == 2 and not arguments[0].startswith("--"):
+        target, helper = arguments
+    else:
         sys.exit(__doc__)
-    program, helper = sys.argv[1:]
     lesson = Lesson(helper)
     os.environ.update(LANG="C.UTF-8", LC_ALL="C.UTF-8")
-    return run_test(lambda processes, tmp, log: lesson_road(lesson, program, processes, tmp,
-                                                            log), RUN_DEADLINE, focus_new_windows=False)
+    # The program's window is activated once it is on the accessibility bus (lesson_road); a
+    # browser's is focused as it opens, as anywhere.
+    return run_test(lambda processes, tmp, log: lesson_road(lesson, target, processes, tmp,
+                                                            log), RUN_DEADLINE,
+                    focus_new_windows=isinstance(target, tuple))
 
 
 if __name__ == "__main__":

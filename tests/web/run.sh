@@ -30,11 +30,22 @@ checksum=$(checksum_fault "$folder.zip")
 [ -z "$checksum" ] || { echo "${0##*/}: $checksum" >&2; exit 1; }
 CELL_WEB_DRIVER=$(tools/web/driver.sh)
 export CELL_WEB_DRIVER
-# Each browser's run to its end, whatever the other's came to.
-# shellcheck disable=SC2016 # the inner shell's variables
-exec tools/x-session.sh -- bash -c 'status=0
-    for browser in ${CELL_WEB_BROWSERS:-chromium firefox}; do
-        echo "The page in $browser:"
-        python3 tests/web/test_page.py "$browser" "$@" || status=1
-    done
-    exit $status' run.sh "$(realpath "$folder")" "$(realpath "$program")" "$(realpath "$texts")"
+# The browsers side by side, each in an X session of its own with its own desktop window to
+# compare with: most of a run is waiting for the page or the window to settle. Each one's
+# output after the other's, and each run to its end, whatever the other's came to.
+logs=$(mktemp -d)
+trap 'rm -rf "$logs"' EXIT
+browsers=(${CELL_WEB_BROWSERS:-chromium firefox})
+runs=()
+for browser in "${browsers[@]}"; do
+    tools/x-session.sh -- python3 tests/web/test_page.py "$browser" "$(realpath "$folder")" \
+        "$(realpath "$program")" "$(realpath "$texts")" >"$logs/$browser" 2>&1 &
+    runs+=($!)
+done
+status=0
+for i in "${!browsers[@]}"; do
+    wait "${runs[$i]}" || status=1
+    echo "The page in ${browsers[$i]}:"
+    cat "$logs/${browsers[$i]}"
+done
+exit $status

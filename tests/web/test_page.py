@@ -332,7 +332,8 @@ class Page:
             window.heard = [];
             new MutationObserver(() => {
                 if (region.textContent !== last && region.textContent !== '')
-                    heard.push(...[...region.children].map((line) => line.textContent));
+                    heard.push(...[...region.querySelectorAll('span')]
+                        .map((sentence) => sentence.textContent));
                 last = region.textContent;
             }).observe(region, { childList: true, subtree: true, characterData: true });""")
 
@@ -809,7 +810,7 @@ class TestAccessibility(unittest.TestCase):
         self.assertEqual(buttons() & set(names), set(), 'name buttons before they are shown')
         # The picture is an image by its name, as on the desktop.
         self.assertIn(('image', self.lesson.picture), page.accessibility_tree())
-        # Nothing unnamed to stop at: Qt's own text field for typing is out of the tree.
+        # Nothing unnamed to stop at: no text field for typing, which the window has no use for.
         self.assertEqual([node for node in page.accessibility_tree()
                           if node[0] == 'textbox'], [])
         page.click(*centre_of(page.mirrored_buttons(), self.caption('ShowNames')))

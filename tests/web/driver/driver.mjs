@@ -4,10 +4,11 @@
 // answer a line on standard output. Chromium speaks the DevTools protocol, Firefox WebDriver
 // BiDi; puppeteer gives both the same calls, so one test body serves both browsers.
 //
-//   node driver.mjs MODULES BROWSER WIDTH HEIGHT [--no-scripts] [HOST...]
+//   node driver.mjs MODULES BROWSER WIDTH HEIGHT [--no-scripts] [--headed] [HOST...]
 // MODULES is the folder npm installed package.json's libraries into (tools/web/driver.sh);
-// --no-scripts turns the browser's JavaScript off; each HOST is a name that resolves to
-// 127.0.0.1, as a school's server name would to its server.
+// --no-scripts turns the browser's JavaScript off; --headed shows its window on $DISPLAY, as
+// a pupil's is, for a screen reader to read; each HOST is a name that resolves to 127.0.0.1,
+// as a school's server name would to its server.
 import { createRequire } from 'node:module';
 import fs from 'node:fs';
 import os from 'node:os';
@@ -15,14 +16,15 @@ import path from 'node:path';
 import readline from 'node:readline';
 
 const [modules, browserName, width, height, ...rest] = process.argv.slice(2);
-const scripts = rest[0] !== '--no-scripts';
-const hosts = scripts ? rest : rest.slice(1);
+const scripts = !rest.includes('--no-scripts');
+const headed = rest.includes('--headed');
+const hosts = rest.filter((argument) => !argument.startsWith('--'));
 const puppeteer = createRequire(path.join(modules, 'package.json'))('puppeteer-core');
 
 const profile = fs.mkdtempSync(path.join(os.tmpdir(), `page-${browserName}-`));
 const viewport = { width: Number(width), height: Number(height), deviceScaleFactor: 1 };
 const launch = {
-  headless: true,
+  headless: !headed,
   defaultViewport: viewport,
   userDataDir: profile,
 };
