@@ -35,7 +35,7 @@ export CELL_WEB_DRIVER
 # output after the other's, and each run to its end, whatever the other's came to.
 logs=$(mktemp -d)
 trap 'rm -rf "$logs"' EXIT
-browsers=(${CELL_WEB_BROWSERS:-chromium firefox})
+read -ra browsers <<<"${CELL_WEB_BROWSERS:-chromium firefox}"
 runs=()
 for browser in "${browsers[@]}"; do
     tools/x-session.sh -- python3 tests/web/test_page.py "$browser" "$(realpath "$folder")" \
