@@ -6,7 +6,8 @@
 #       makes the chroot if it is missing, clones this checkout into it (uncommitted changes
 #       to tracked files included) and runs "tools/dev.sh test" there as a user of its own
 #       (the Windows build included unless CELL_WINDOWS=OFF);
-#       with DEB, also installs that package there, opens its window and removes it again
+#       with DEB, also installs that package there, opens its window and removes it again;
+#       leaves the web page it built in this checkout's build-web/, as tools/dev.sh web does
 #   debian13.sh run COMMAND [ARGS...]
 #       the same, but runs COMMAND in the clone instead
 # Each run has a clone of its own, removed when it ends.
@@ -19,8 +20,9 @@ set -euo pipefail
 # shellcheck source=tools/lib.sh
 . "$(dirname "${BASH_SOURCE[0]}")/lib.sh" # before the cd, which a relative $0 would not survive
 cd "$(dirname "$self")/.."
-deb=
-case ${1:-} in
+deb=""
+mode=${1:-}
+case $mode in
 test)
     [ $# -le 2 ] || usage
     [ $# -lt 2 ] || deb=$(realpath "$2")
@@ -130,3 +132,14 @@ mount -t tmpfs tmpfs "$root/run"
 cp /etc/resolv.conf "$root/etc/resolv.conf" 2>/dev/null || true
 exec chroot "$root" su --login -c "cd \"\$0\" && \"\$@\"" -- "$user" "$checkout" "$@"
 ' debian13 "$root" "$user" "${run#"$root"}/cell-structure" "${command[@]}"
+
+# The page the suite built there, for this machine's own screen reader to read (tools/dev.sh).
+if [ "$mode" = test ]; then
+    mkdir -p build-web
+    for page in "$run"/cell-structure/build-web/cell-structure-*-web; do
+        [ -d "$page" ] || continue
+        rm -rf "build-web/${page##*/}"
+        cp -r "$page" build-web/
+        chown -R "$(stat -c %u:%g .)" build-web
+    done
+fi

@@ -5,7 +5,8 @@
 #   tools/dev.sh test  install what is missing, build, run every test (release, then sanitizers),
 #                      then all of that again on Debian 13 (tools/debian13.sh), with the
 #                      Windows build under Wine (unless CELL_WINDOWS=OFF) and the web page in
-#                      headless Chromium added; on Debian 13 itself, all of it there
+#                      Chromium and Firefox ESR added, and that page heard through Orca here
+#                      too; on Debian 13 itself, all of it there
 #   tools/dev.sh windows  install what is missing, cross-build the Windows program, its zip and
 #                         its installer into build-windows/ (tools/windows/build.sh), on Debian
 #                         13 or else in tools/debian13.sh's chroot
@@ -30,8 +31,12 @@ export CCACHE_BASEDIR=$PWD CCACHE_NOHASHDIR=1
 
 # install_missing [LIST...]: the packages of tools/debian-packages.txt and of the lists given.
 install_missing() {
-    local wanted=()
+    local wanted=() i
     mapfile -t wanted < <(package_list tools/debian-packages.txt "$@")
+    # A Node.js from elsewhere (NodeSource's) brings an npm of its own, and conflicts with Debian's.
+    if command -v npm >/dev/null; then
+        for i in "${!wanted[@]}"; do [ "${wanted[i]}" != npm ] || unset 'wanted[i]'; done
+    fi
     install_missing_packages "${wanted[@]}"
 }
 
@@ -44,7 +49,7 @@ if is_debian13; then trixie=1; fi
 windows_packages=() web_packages=() windows_option=()
 if [ "$trixie" ]; then
     [ "${CELL_WINDOWS:-}" = OFF ] || windows_packages=(tools/windows/debian-packages.txt)
-    web_packages=(tools/web/debian-packages.txt)
+    web_packages=(tools/web/debian-packages.txt tools/web/browsers.txt)
     [ -z "${CELL_WINDOWS:-}" ] || windows_option=(-DCELL_WINDOWS="$CELL_WINDOWS")
 fi
 
@@ -77,7 +82,8 @@ run)
     exec ./build/cell-structure
     ;;
 test)
-    install_missing "${windows_packages[@]}" "${web_packages[@]}"
+    # On Debian 12 the browsers too, for Orca 43 in the page that the Debian 13 run makes.
+    install_missing "${windows_packages[@]}" "${web_packages[@]}" tools/web/browsers.txt
     build release
     ctest --preset release
     # The page in the browser, against the desktop window: on Debian 13, whose Qt it is built from.
@@ -89,7 +95,12 @@ test)
     # In that chroot, or on Debian 13 itself, the suite above was already Debian 13's.
     if [ ! "$trixie" ]; then
         cpack -G DEB --config build/CPackConfig.cmake -B build/packages >/dev/null
+        rm -rf build-web/cell-structure-*-web
         tools/debian13.sh test build/packages/cell-structure_*_"$(dpkg --print-architecture)".deb
+        # The page that run built, heard through this Debian's Orca: in Firefox ESR. (With
+        # Orca 43, Chromium's road passes two runs in three: a name button is sometimes not
+        # read as the focus comes to it. Until that is mended it is not part of the suite.)
+        CELL_WEB_BROWSERS=firefox tests/web/orca.sh build-web/cell-structure-*-web
     fi
     ;;
 windows)

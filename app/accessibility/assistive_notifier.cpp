@@ -73,6 +73,13 @@ void AssistiveNotifier::controlSet(CellPartKey part, PartControl control, bool w
         QPushButton *button = m_form.nameButton(part);
         if (!(CELL_SPEAKS_BY_ANNOUNCEMENT() && button->hasFocus()))
             notify(button, QAccessible::DescriptionChanged);
+#ifdef Q_OS_WASM
+        // Qt's mirror in the page takes no notice of the event. A screen reader would read the
+        // focused button's new description there too, before the announcement: that one's is
+        // brought up to date as the focus comes to it.
+        if (!button->hasFocus())
+            m_page->describe(button);
+#endif
     }
     // Qt itself only reports the child's own "showing" state; a client that keeps the window's
     // children list would otherwise go on reading a stale one. The AT-SPI bridge turns these

@@ -19,8 +19,10 @@ using emscripten::val;
 
 namespace {
 
-// Longer than a frame, the browser's unit of change for a screen reader.
-constexpr int RefillPauseMs = 100;
+// Longer than a browser takes to hand a screen reader the changes of a page together: a frame
+// in Firefox, more in Chromium, which (with Orca 43) let the region emptied and filled again
+// within 100 ms pass as no change at all.
+constexpr int RefillPauseMs = 300;
 
 // The name the page's event callbacks know the mirror by.
 constexpr char MirrorTarget[] = "!cell-structure-mirror";
@@ -165,11 +167,28 @@ void PageMirror::followFocus(QObject *focus)
     const val element = mirrorOf(mirrorRoot(), focus);
     if (element.isNull())
         return;
+    // The focused button's description, and that of the one before it, kept as they were
+    // while it had the focus (see AssistiveNotifier::controlSet), as they are now.
+    for (QWidget *w = m_form.nextInFocusChain(); w && w != &m_form; w = w->nextInFocusChain())
+        describe(w);
     val options = val::object();
     options.set("preventScroll", true);
     m_following = true;
     element.call<void>("focus", options);
     m_following = false;
+}
+
+void PageMirror::describe(QWidget *widget)
+{
+    val element = m_on ? mirrorOf(mirrorRoot(), widget) : val::null();
+    QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(widget);
+    if (element.isNull() || !iface)
+        return;
+    const QString description = iface->text(QAccessible::Description);
+    if (description.isEmpty())
+        element.call<void>("removeAttribute", val("aria-description"));
+    else
+        element.call<void>("setAttribute", val("aria-description"), val(description.toStdString()));
 }
 
 void PageMirror::say(const QStringList &sentences)
@@ -204,6 +223,12 @@ void PageMirror::fillRegion()
         span.set("textContent", sentence.toStdString());
         line.call<void>("append", span);
     }
+    // Orca 43 in Chromium passes over a text the region has just had, however long ago: every
+    // other time, the paragraph ends in a zero-width space, which no voice says, so that a
+    // pupil who presses the same button again hears it again.
+    m_marked = !m_marked;
+    if (m_marked)
+        line.call<void>("append", val("\u200b"));
     region.call<void>("append", line);
     m_toSay.clear();
 }

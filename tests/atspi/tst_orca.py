@@ -43,6 +43,7 @@ TITLE = "Строение клетки"
 
 SPEECH_DEADLINE = 60.0  # seconds for Orca to say what one key brings; Orca itself starts slower
 ORCA_DESCRIPTION_MEMORY = 2.5  # seconds
+QUIET = 2.0  # seconds without a word from Orca, after which a page has opened
 RUN_DEADLINE = 540  # seconds for the whole run, below CTest's timeout
 
 # Orca says a key's name as it is pressed; a pupil hears it, but it is not the program's answer.
@@ -150,10 +151,11 @@ class Pupil:
     (`in_browser`), Orca's words for its modes are not the program's either, and sentences it
     reads as one utterance count as those sentences."""
 
-    def __init__(self, speech, watched, in_browser=False):
+    def __init__(self, speech, watched, in_browser=False, program_texts=()):
         self.speech = speech
         self.watched = watched  # (what, process) that must not end
         self.in_browser = in_browser
+        self.program_texts = program_texts
         self.ignored = KEY_ECHOES | (BROWSER_MODES if in_browser else set())
         self.transcript = []
         # What comes before the first key counts too: what Orca says as the window appears.
@@ -166,7 +168,9 @@ class Pupil:
     def hears(self, keys, expected, what, in_any_order=False, after_the_browser=False):
         """Presses keys (xdotool names), then waits until Orca has said `expected`, the key
         names it echoes aside, and fails if it says anything else; with after_the_browser,
-        what the browser says before the first of `expected` is its own."""
+        only what holds a text of the program's is the program's, the rest the browser's own
+        (its window, its bars, the page loading), and the pupil listens on until Orca has said
+        nothing for a while, as one does while a page opens."""
         mark = self.speech.count() if keys else self._first_mark
         for key in keys:
             subprocess.run(["xdotool", "key", key], check=True)
@@ -177,10 +181,11 @@ class Pupil:
             self._alive()
             last[:] = [u for u in self.speech.since(mark) if u not in self.ignored]
             if after_the_browser:
-                last[:] = last[last.index(expected[0]):] if expected[0] in last else []
+                last[:] = [u for u in last if any(text in u for text in self.program_texts)]
             if self.in_browser:
-                # What was said, word for word, against what should be, however Orca split it.
-                got, want = " ".join(last), " ".join(expected)
+                # What was said, word for word, against what should be, however Orca split it
+                # (and a page's text has its runs of spaces as one).
+                got, want = words(last), words(expected)
                 return got == want or not want.startswith(got)
             # Done once all has come, or as soon as something else has.
             went_astray = not in_any_order and last != expected[:len(last)]
@@ -188,6 +193,9 @@ class Pupil:
 
         try:
             wait_for(said, what, deadline=SPEECH_DEADLINE)
+            if after_the_browser:
+                self.until_silent(what)
+                said()
         except Failure:
             raise Failure(f"{what}: Orca said only {last!r}, waiting for {expected!r}\n"
                           + self.heard_so_far())
@@ -195,12 +203,34 @@ class Pupil:
         got = notifications(last) if in_any_order else last
         want = notifications(expected) if in_any_order else expected
         if self.in_browser:
-            got, want = " ".join(got), " ".join(want)
+            got, want = words(got), words(want)
         check(got == want, f"{what}: Orca said\n    " + "\n    ".join(last)
               + "\n  instead of\n    " + "\n    ".join(expected) + "\n" + self.heard_so_far())
 
+    def until_silent(self, what):
+        end = time.monotonic() + SPEECH_DEADLINE
+        while True:
+            before = self.speech.count()
+            time.sleep(QUIET)
+            if self.speech.count() == before:
+                return
+            check(time.monotonic() < end, f"{what}: Orca did not fall silent")
+
     def heard_so_far(self):
         return "Heard so far:\n" + "\n".join(self.transcript)
+
+
+# A zero-width space, which the page may end a text with, is no word and is not heard; Orca's
+# log may write it as UTF-8 twice over.
+UNHEARD = ("\u200b", "\u200b".encode().decode("latin-1"))
+
+
+def words(utterances):
+    """The words of utterances, however spaced."""
+    said = " ".join(utterances)
+    for unheard in UNHEARD:
+        said = said.replace(unheard, "")
+    return " ".join(said.split())
 
 
 def notifications(utterances):
@@ -297,6 +327,12 @@ def open_page(browser_name, folder, pupil, cleanups):
     the program; that window made the active one, as a pupil's is once opened."""
     sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "web"))
     from browser import Browser  # noqa: E402  (the page's tests' browser)
+    # The desktop's accessibility switched on, as a desktop's settings do with its screen
+    # reader: Orca 48 says so itself, Orca 43 does not, and Chromium then keeps the page from
+    # the bus.
+    subprocess.run(["dbus-send", "--session", "--dest=org.a11y.Bus", "/org/a11y/bus",
+                    "org.freedesktop.DBus.Properties.Set", "string:org.a11y.Status",
+                    "string:IsEnabled", "variant:boolean:true"], check=True)
     site = Site(folder)
     cleanups.append(site.stop)
     browser = Browser(browser_name, hosts=["school.test"], headed=True)
@@ -331,7 +367,9 @@ def lesson_road(lesson, target, processes, tmp, log):
              "«Screen reader on.» from the synthesizer")
 
     in_browser = isinstance(target, tuple)
-    pupil = Pupil(speech, [("Orca", orca)], in_browser=in_browser)
+    texts = [text for button in lesson.buttons.values()
+             for text in (button["caption"], button.get("description")) if text]
+    pupil = Pupil(speech, [("Orca", orca)], in_browser=in_browser, program_texts=texts)
     show_names = lesson.button_for("ShowNames")["caption"]
     # The last two name buttons of the focus order, Command1 after Command10.
     nucleus, cytoplasm = (lesson.buttons[name]["caption"] for name in ("Command1", "Command10"))
@@ -388,7 +426,7 @@ def road(pupil, w, show_names, nucleus, cytoplasm):
     # Every function that appears is read with its name; the one already shown is not again.
     # Announced, they come in the program's order; as notifications, in Orca's.
     pupil.hears(["space"], w.all_functions(True, except_for=[cytoplasm]),
-                f"after «{w.caption('ShowFunctions')}»", in_any_order=not lesson.announces)
+                f"after «{w.caption('ShowFunctions')}»", in_any_order=not w.lesson.announces)
     pupil.hears(["shift+Tab"], w.button(w.caption("StartOver")),
                 f"after Shift+Tab to «{w.caption('StartOver')}»")
     # Starting over hides all there was: nothing to read, nothing heard.
@@ -397,7 +435,7 @@ def road(pupil, w, show_names, nucleus, cytoplasm):
     # With the names hidden the functions come without them, as a sighted pupil sees them.
     pupil.hears(["space"], w.all_functions(False),
                 f"after «{w.caption('ShowFunctions')}» with the names hidden",
-                in_any_order=not lesson.announces)
+                in_any_order=not w.lesson.announces)
 
     print("What the pupil hears:", *pupil.transcript, sep="\n")
 

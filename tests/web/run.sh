@@ -5,11 +5,12 @@
 # desktop program and the lesson's texts helper with the release preset unless they are given,
 # installs the browsers' driver (tools/web/driver.sh), then runs tests/web/test_page.py once in
 # each browser in the private X session of tools/x-session.sh, where the desktop window is
-# captured for comparison. The zip beside the folder must match its checksum file.
+# captured for comparison; then what Orca says of the page in each (tests/web/orca.sh). The zip
+# beside the folder must match its checksum file.
 #   tests/web/run.sh [WEB_FOLDER [PROGRAM [TEXTS_HELPER]]]
 #   CELL_WEB_BROWSERS  the browsers, of chromium and firefox (default: both)
-# Needs tools/web/debian-packages.txt besides the packages of the tests that drive the real
-# program.
+# Needs tools/web/debian-packages.txt and tools/web/browsers.txt besides the packages of the
+# tests that drive the real program.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 
@@ -48,4 +49,6 @@ for i in "${!browsers[@]}"; do
     echo "The page in ${browsers[$i]}:"
     cat "$logs/${browsers[$i]}"
 done
+# Then what Orca says of it, in each browser.
+tests/web/orca.sh "$folder" "$texts" || status=1
 exit $status

@@ -435,7 +435,7 @@ class TestPage(unittest.TestCase):
         self.assertEqual(page.status(), '')
         self.assertEqual(page.console_warnings(), [])
         centre = page.run(
-            'return document.elementFromPoint(innerWidth / 2, innerHeight / 2).closest("main").id')
+            'return document.elementFromPoint(innerWidth / 2, innerHeight / 2).closest("#screen").id')
         self.assertEqual(centre, 'screen')
         print(f'\npage started in {time.monotonic() - started:.1f} s '
               f'(Qt up {page.run("return document.body.dataset.loadedAfter")} ms'
