@@ -98,8 +98,8 @@ test)
         rm -rf build-web/cell-structure-*-web
         tools/debian13.sh test build/packages/cell-structure_*_"$(dpkg --print-architecture)".deb
         # The page that run built, heard through this Debian's Orca: in Firefox ESR. (With
-        # Orca 43, Chromium's road passes two runs in three: a name button is sometimes not
-        # read as the focus comes to it. Until that is mended it is not part of the suite.)
+        # Orca 43, Chromium at times reports the page busy again after its load, and Orca then
+        # does not read the next button. Until that is mended it is not part of the suite.)
         CELL_WEB_BROWSERS=firefox tests/web/orca.sh build-web/cell-structure-*-web
     fi
     ;;
