@@ -225,10 +225,11 @@ void PageMirror::fillRegion()
     }
     // Orca 43 in Chromium passes over a text the region has just had, however long ago: every
     // other time, the paragraph ends in a zero-width space, which no voice says, so that a
-    // pupil who presses the same button again hears it again.
+    // pupil who presses the same button again hears it again. (As a std::string: embind reads
+    // a plain C string as Latin-1.)
     m_marked = !m_marked;
     if (m_marked)
-        line.call<void>("append", val("\u200b"));
+        line.call<void>("append", val(QStringLiteral("\u200b").toStdString()));
     region.call<void>("append", line);
     m_toSay.clear();
 }

@@ -220,17 +220,10 @@ class Pupil:
         return "Heard so far:\n" + "\n".join(self.transcript)
 
 
-# A zero-width space, which the page may end a text with, is no word and is not heard; Orca's
-# log may write it as UTF-8 twice over.
-UNHEARD = ("\u200b", "\u200b".encode().decode("latin-1"))
-
-
 def words(utterances):
-    """The words of utterances, however spaced."""
-    said = " ".join(utterances)
-    for unheard in UNHEARD:
-        said = said.replace(unheard, "")
-    return " ".join(said.split())
+    """The words of utterances, however spaced; a zero-width space, which the page may end a
+    text with, is no word and is not heard."""
+    return " ".join(" ".join(utterances).replace("\u200b", "").split())
 
 
 def notifications(utterances):
