@@ -167,8 +167,9 @@ void PageMirror::followFocus(QObject *focus)
     const val element = mirrorOf(mirrorRoot(), focus);
     if (element.isNull())
         return;
-    // The focused button's description, and that of the one before it, kept as they were
-    // while it had the focus (see AssistiveNotifier::controlSet), as they are now.
+    // Every button's description as it is now: the one that had the focus kept its old one
+    // meanwhile (see AssistiveNotifier::controlSet), and the one that takes it is read with
+    // its own.
     for (QWidget *w = m_form.nextInFocusChain(); w && w != &m_form; w = w->nextInFocusChain())
         describe(w);
     val options = val::object();
