@@ -43,10 +43,22 @@ mkdir -m 700 "$work/runtime" "$work/config"
 # The window title is Cyrillic: the X tools must read and write UTF-8.
 export XDG_RUNTIME_DIR=$work/runtime XDG_CONFIG_HOME=$work/config LC_ALL=C.UTF-8
 
-# -displayfd: the server picks a free display and writes its number once it takes clients.
-Xvfb -displayfd 3 -screen 0 "$screen" -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
+# The first display that no server's socket or lock file holds, chosen while no other session
+# chooses, and held until the server has made its socket: two servers that start at once
+# may otherwise take the same display, and the session whose server then ends takes the
+# other's display with it. -displayfd writes the number once the server takes clients.
+exec {x_lock}</tmp
+flock "$x_lock"
+display=0
+while [ -e "/tmp/.X11-unix/X$display" ] || [ -e "/tmp/.X$display-lock" ]; do
+    display=$((display + 1))
+done
+# (The server does not keep the lock: it would hold it as long as it runs.)
+Xvfb ":$display" -displayfd 3 -screen 0 "$screen" -nolisten tcp 3>"$work/display" \
+    2>"$work/xvfb.log" {x_lock}<&- &
 pids+=($!)
 wait_for test -s "$work/display"
+exec {x_lock}<&-
 export DISPLAY=":$(head -n1 "$work/display")"
 
 # After the server: what the bus starts on demand (the accessibility bus, its registry, which
