@@ -43,21 +43,35 @@ mkdir -m 700 "$work/runtime" "$work/config"
 # The window title is Cyrillic: the X tools must read and write UTF-8.
 export XDG_RUNTIME_DIR=$work/runtime XDG_CONFIG_HOME=$work/config LC_ALL=C.UTF-8
 
-# The first display that no server's socket or lock file holds, chosen while no other session
-# chooses, and held until the server has made its socket: two servers that start at once
-# may otherwise take the same display, and the session whose server then ends takes the
-# other's display with it. -displayfd writes the number once the server takes clients.
+# The first display that no server holds, chosen while no other session chooses, and held
+# until the server takes clients: two servers that start at once may otherwise take the same
+# display, and the session whose server then ends takes the other's display with it. A
+# display whose socket or lock file is there is passed over; one that a server holds without
+# them (its socket file removed) makes Xvfb stop at once, and the next is tried.
+# -displayfd writes the number once the server takes clients.
 exec {x_lock}</tmp
 flock "$x_lock"
 display=0
-while [ -e "/tmp/.X11-unix/X$display" ] || [ -e "/tmp/.X$display-lock" ]; do
+while :; do
+    while [ -e "/tmp/.X11-unix/X$display" ] || [ -e "/tmp/.X$display-lock" ]; do
+        display=$((display + 1))
+    done
+    # (The server does not keep the lock: it would hold it as long as it runs.)
+    Xvfb ":$display" -displayfd 3 -screen 0 "$screen" -nolisten tcp 3>"$work/display" \
+        2>"$work/xvfb.log" {x_lock}<&- &
+    xvfb=$!
+    pids+=("$xvfb")
+    tries=0
+    until [ -s "$work/display" ] || ! kill -0 "$xvfb" 2>/dev/null; do
+        tries=$((tries + 1))
+        [ "$tries" -lt 300 ] || { echo "${0##*/}: Xvfb :$display did not come up" >&2; exit 1; }
+        sleep 0.05
+    done
+    [ ! -s "$work/display" ] || break
+    wait "$xvfb" || true
     display=$((display + 1))
+    [ "$display" -lt 64 ] || { cat "$work/xvfb.log" >&2; exit 1; }
 done
-# (The server does not keep the lock: it would hold it as long as it runs.)
-Xvfb ":$display" -displayfd 3 -screen 0 "$screen" -nolisten tcp 3>"$work/display" \
-    2>"$work/xvfb.log" {x_lock}<&- &
-pids+=($!)
-wait_for test -s "$work/display"
 exec {x_lock}<&-
 export DISPLAY=":$(head -n1 "$work/display")"
 
