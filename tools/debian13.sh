@@ -41,6 +41,9 @@ run)
 esac
 
 if [ "$(id -u)" -ne 0 ]; then
+    # The cache folder is the user's: made here, as root it would be root's, and the user's
+    # own tools could not keep anything beside the chroot in it.
+    mkdir -p "${CELL_STRUCTURE_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/cell-structure}"
     exec sudo --preserve-env=CELL_STRUCTURE_CACHE,CELL_REVISION,CELL_WINDOWS "$self" "$@"
 fi
 
