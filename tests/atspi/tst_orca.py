@@ -197,6 +197,7 @@ class Pupil:
                 self.until_silent(what)
                 said()
         except Failure:
+            self.transcript += [f"    {u}" for u in self.speech.since(mark)]
             raise Failure(f"{what}: Orca said only {last!r}, waiting for {expected!r}\n"
                           + self.heard_so_far())
         self.transcript += [f"    {u}" for u in self.speech.since(mark)]
