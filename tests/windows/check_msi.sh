@@ -1,0 +1,143 @@
+#!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
+# The Windows Installer package under Wine, in a fresh prefix, as a school's administrator or
+# deployment tool runs it: msiexec /i … /qn puts the program folder under Program Files with a
+# Start-menu entry and an Apps-and-features entry, and the program starts from there; msiexec
+# /x … /qn takes all of it away again. An older version, made from the same folder with a
+# lower version and a file the newer lacks, is replaced by the newer one; run over the newer,
+# the older one refuses with its Russian message and changes nothing.
+# Runs in an X session (tools/x-session.sh) for the program's window and the message.
+#   check_msi.sh MSI FOLDER IDENTITY MSI_CMAKE
+#     FOLDER: the program folder the package was made from; IDENTITY: the build's identity.sh;
+#     MSI_CMAKE: the build's msi.cmake, which makes the older package
+set -euo pipefail
+# shellcheck source=tools/lib.sh
+. "$(dirname "${BASH_SOURCE[0]}")/../../tools/lib.sh"
+[ $# -eq 4 ] || usage
+msi=$(realpath "$1") folder=$(realpath "$2") make_msi=$(realpath "$4")
+. "$3"
+here=$(cd "$(dirname "$0")" && pwd)
+. "$here/../../tools/processes.sh"
+wine=${CELL_WINE:-/usr/lib/wine/wine64}
+wineserver=${CELL_WINESERVER:-/usr/lib/wine/wineserver64}
+
+export WINEPREFIX=$work/prefix WINEDEBUG=-all WINEDLLOVERRIDES=mscoree,mshtml= \
+    FONTCONFIG_FILE=$here/no-host-fonts.conf
+trap '"$wineserver" -k 2>/dev/null || true; cleanup' EXIT
+fail() { echo "${0##*/}: $*" >&2; exit 1; }
+. "$here/../packaging/checksum.sh"
+checksum=$(checksum_fault "$msi")
+[ -z "$checksum" ] || fail "$checksum"
+
+# The older version: the same folder with a file and a folder that the newer one no longer has.
+older=$work/older
+cp -r "$folder" "$older"
+mkdir "$older/retired"
+echo 'a file of the older version' >"$older/retired/old.txt"
+cmake -D "FOLDER=$older" -D "OUT=$work/older.msi" -D VERSION=0.99 -P "$make_msi" >/dev/null
+
+timeout 120 "$wine" wineboot --init >/dev/null 2>&1 || fail "wineboot did not make a prefix"
+timeout 30 "$wineserver" -w
+cp "$msi" "$WINEPREFIX/drive_c/newer.msi"
+cp "$work/older.msi" "$WINEPREFIX/drive_c/older.msi"
+
+installed="$WINEPREFIX/drive_c/Program Files/cell-structure"
+# Windows puts a per-machine package's entry in every user's Start menu; Wine's msiexec puts
+# it in the installing user's.
+entries=("$WINEPREFIX/drive_c/ProgramData/Microsoft/Windows/Start Menu/Programs/$title.lnk"
+    "$WINEPREFIX/drive_c/users/$(id -un)/AppData/Roaming/Microsoft/Windows/Start Menu/Programs/$title.lnk")
+uninstall='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall'
+
+msiexec() {
+    local status=0
+    timeout 120 "$wine" msiexec "$@" >/dev/null 2>&1 || status=$?
+    timeout 30 "$wineserver" -w
+    return $status
+}
+# The Apps-and-features entries of the program's publisher, each as its registry values.
+program_entries() {
+    local key
+    for key in $(timeout 30 "$wine" reg query "$uninstall" 2>/dev/null | tr -d '\r' |
+        grep -o '{[0-9A-F-]*}$'); do
+        timeout 30 "$wine" reg query "$uninstall\\$key" 2>/dev/null | tr -d '\r' |
+            grep -q 'Publisher *REG_SZ *cell-structure developers$' &&
+            echo "$key $(timeout 30 "$wine" reg query "$uninstall\\$key" /v DisplayVersion |
+                tr -d '\r' | grep -o '[0-9.]*$')"
+    done
+    true
+}
+shortcut() { local entry; for entry in "${entries[@]}"; do [ ! -e "$entry" ] || echo "$entry"; done; }
+same_as() {
+    diff -r "$1" "$installed" >&2 || fail "$2: the installed folder differs from the program folder"
+}
+
+# Installed silently, as Group Policy or a deployment tool does.
+msiexec /i 'C:\newer.msi' /qn || fail "msiexec /i /qn failed, status $?"
+[ -d "$installed" ] || fail "nothing installed in Program Files"
+same_as "$folder" "installed"
+[ -n "$(shortcut)" ] || fail "no Start-menu entry «$title»"
+listed=$(program_entries)
+[ "$(wc -l <<<"$listed")" -eq 1 ] && [ "${listed##* }" = "$version" ] ||
+    fail "Apps and features should list version $version once, not: $listed"
+key=${listed%% *}
+entry=$(timeout 30 "$wine" reg query "$uninstall\\$key" | tr -d '\r')
+for value in 'DisplayName' 'UninstallString.*MsiExec'; do
+    grep -q "$value" <<<"$entry" || fail "the Apps-and-features entry lacks $value: $entry"
+done
+
+# The program, from where it was installed.
+"$wine" "$installed/cell-structure.exe" >"$work/program.log" 2>&1 &
+pids+=($!)
+window=
+for _ in $(seq 150); do
+    window=$(xdotool search --onlyvisible --name "^$title\$" 2>/dev/null || true)
+    [ -z "$window" ] || break
+    kill -0 "${pids[-1]}" 2>/dev/null ||
+        fail "the installed program ended at start: $(cat "$work/program.log")"
+    sleep 0.1
+done
+[ -n "$window" ] || fail "no window «$title» from the installed program in 15 s"
+wmctrl -c "$title"
+for _ in $(seq 150); do kill -0 "${pids[-1]}" 2>/dev/null || break; sleep 0.1; done
+kill -0 "${pids[-1]}" 2>/dev/null && fail "the installed program still runs 15 s after closing"
+
+# Removed silently: no file, folder, entry or key of the program's is left.
+msiexec /x 'C:\newer.msi' /qn || fail "msiexec /x /qn failed, status $?"
+[ ! -e "$installed" ] || fail "msiexec /x left: $(find "$installed" | head)"
+[ -z "$(shortcut)" ] || fail "msiexec /x left the Start-menu entry"
+[ -z "$(program_entries)" ] || fail "msiexec /x left the Apps-and-features entry"
+! timeout 30 "$wine" reg query "HKLM\\Software\\$app_id" >/dev/null 2>&1 ||
+    fail "msiexec /x left the key HKLM\\Software\\$app_id"
+
+# The older version, then the newer over it: one entry, the newer's files, none of the older's.
+msiexec /i 'C:\older.msi' /qn || fail "the older package did not install, status $?"
+same_as "$older" "the older version installed"
+msiexec /i 'C:\newer.msi' /qn || fail "the newer package did not install over the older, status $?"
+same_as "$folder" "the newer version installed over the older"
+[ "$(program_entries | sed 's/.* //')" = "$version" ] ||
+    fail "Apps and features should list version $version alone, not: $(program_entries)"
+[ -n "$(shortcut)" ] || fail "no Start-menu entry «$title» after the upgrade"
+
+# The older over the newer, with the installer's own messages: it refuses, saying why.
+WINEDEBUG=+msgbox timeout 60 "$wine" msiexec /i 'C:\older.msi' /qb 2>"$work/downgrade.log" &
+pids+=($!)
+message=
+for _ in $(seq 300); do
+    message=$(grep -o 'MSGBOX_OnInit L"[^"]*' "$work/downgrade.log" | head -n1 || true)
+    [ -z "$message" ] || break
+    kill -0 "${pids[-1]}" 2>/dev/null || break
+    sleep 0.1
+done
+"$wineserver" -k 2>/dev/null || true
+wait "${pids[-1]}" 2>/dev/null || true
+# Wine writes the text as \XXXX escapes, and only its start.
+message=$(python3 -c 'import re, sys
+print(re.sub(r"\\([0-9a-f]{4})", lambda m: chr(int(m.group(1), 16)), sys.argv[1][len("MSGBOX_OnInit L\""):]))' \
+    "$message")
+expected="Уже установлена более новая версия программы «$title»"
+[[ $message == "$expected"* ]] || fail "the older package over the newer said «$message», not «$expected…»"
+same_as "$folder" "the older package refused"
+[ "$(program_entries | sed 's/.* //')" = "$version" ] ||
+    fail "after the refusal, Apps and features lists: $(program_entries)"
+echo "installed with msiexec /i /qn, started from there, removed with /x /qn;" \
+    "0.99 replaced by $version; 0.99 over $version refused: «$message…»"
