@@ -1,7 +1,8 @@
 ; SPDX-License-Identifier: MIT
 ; The Windows installer, made by cpack from NSIS.template.in, which defines the program's identity
 ; (TITLE, VERSION, APP_ID) and its files: the program folder under Program Files,
-; a Start-menu entry for every user, an uninstaller with its Apps-and-features entry.
+; a Start-menu entry for every user, an uninstaller with its Apps-and-features entry. Run over an
+; installed version, it takes that one's place.
 ; Silent for a classroom:  cell-structure-VERSION-setup.exe /S [/D=C:\path\to\folder]
 ;                          "C:\path\to\folder\uninstall.exe" /S
 Unicode true
@@ -14,6 +15,8 @@ SetCompressor /SOLID lzma
 Name "${TITLE}"
 OutFile "${OUTFILE}"
 InstallDir "$PROGRAMFILES64\cell-structure"
+; An update goes where the installed version is, unless /D= says otherwise.
+InstallDirRegKey HKLM "${UNINSTALL_KEY}" "InstallLocation"
 RequestExecutionLevel admin
 Icon "${ROOT}/assets/cell-structure-windows.ico"
 UninstallIcon "${ROOT}/assets/cell-structure-windows.ico"
@@ -24,6 +27,7 @@ VIAddVersionKey /LANG=1049 "FileVersion" "${VERSION}"
 VIAddVersionKey /LANG=1049 "ProductVersion" "${VERSION}"
 VIAddVersionKey /LANG=1049 "LegalCopyright" "MIT License"
 
+!include "LogicLib.nsh"
 !include "MUI2.nsh"
 !define MUI_ICON "${ROOT}/assets/cell-structure-windows.ico"
 !define MUI_UNICON "${ROOT}/assets/cell-structure-windows.ico"
@@ -44,6 +48,16 @@ Function un.onInit
 FunctionEnd
 
 Section
+    ; An installed version, older or not, is removed first by its own uninstaller, which takes
+    ; exactly its files: none of them is left that this version no longer has. It runs in
+    ; place (_?=), so that this waits for it, and leaves itself behind.
+    ReadRegStr $0 HKLM "${UNINSTALL_KEY}" "InstallLocation"
+    ${If} $0 != ""
+    ${AndIf} ${FileExists} "$0\uninstall.exe"
+        ExecWait '"$0\uninstall.exe" /S _?=$0'
+        Delete "$0\uninstall.exe"
+        RMDir "$0"
+    ${EndIf}
     !insertmacro INSTALL_FILES
     WriteUninstaller "$INSTDIR\uninstall.exe"
     CreateShortcut "$SMPROGRAMS\${TITLE}.lnk" "$INSTDIR\cell-structure.exe"
