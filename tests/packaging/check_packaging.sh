@@ -2,8 +2,8 @@
 # SPDX-License-Identifier: MIT
 # Installs an already-built tree into a scratch prefix, validates the desktop entry and the
 # metainfo, packs the .deb and the RPM and checks the checksum file beside each, runs their
-# checkers (lintian, rpmlint), installs and removes the .deb in a scratch root, and starts the
-# installed program.
+# checkers (lintian, rpmlint), installs and removes the .deb and the RPM in scratch roots, puts
+# each over an older version of itself there, and starts the installed program.
 # Usage: check_packaging.sh BUILD_DIR SOURCE_DIR CMAKE CPACK APP_ID VERSION ICON_SIZES
 #   ICON_SIZES as a CMake list: "16;32;48"
 set -euo pipefail
@@ -187,8 +187,19 @@ if ! lintian --fail-on error,warning "$deb" >"$work/lintian.log" 2>&1; then
     cat "$work/lintian.log" >&2
 fi
 
+# An older version of both packages, for the updates below: made by cpack from this build with
+# a lower version and a file that this version no longer has.
+older=$work/older
+mkdir -p "$older/files/usr/share/cell-structure"
+echo 'a file of the older version' >"$older/files/usr/share/cell-structure/retired.txt"
+(cd "$work" && "$cpack" -G 'DEB;RPM' --config "$build/CPackConfig.cmake" -B "$older" \
+    -D CPACK_PACKAGE_VERSION=0.99 -D "CPACK_INSTALLED_DIRECTORIES=$older/files;.") \
+    >"$work/cpack-older.log" 2>&1 || { cat "$work/cpack-older.log" >&2; exit 1; }
+older_deb=$older/$(basename "${deb/_${version}_/_0.99_}")
+
 # What the administrator's dpkg does with it, in a scratch root: every file in place, and all
-# of them gone again on removal. Qt is not in that root, hence --force-depends.
+# of them gone again on removal; and put over the older version, only its own files are left.
+# Qt is not in that root, hence --force-depends.
 root=$work/root
 mkdir -p "$root/var/lib/dpkg/info" "$root/var/lib/dpkg/updates" "$root/var/log"
 touch "$root/var/lib/dpkg/status"
@@ -203,6 +214,13 @@ if [ -e "$root/usr" ]; then
     fail "left after dpkg -r:"
     find "$root/usr" >&2
 fi
+scratch_dpkg -i "$older_deb"
+[ -f "$root/usr/share/cell-structure/retired.txt" ] || fail "the 0.99 .deb did not install its files"
+scratch_dpkg -i "$deb"
+compare_file_list "dpkg-updated from 0.99" < <(cd "$root/usr" && find . ! -type d | sed 's|^\./||')
+installed_version=$(dpkg-query --admindir="$root/var/lib/dpkg" -W -f '${Version}' cell-structure)
+[ "$installed_version" = "$version" ] || fail "dpkg lists $installed_version after the update"
+scratch_dpkg -r cell-structure
 
 # --- cpack -G RPM ----------------------------------------------------------------------------
 rpm=$work/rpm/cell-structure-$version-1.$(uname -m).rpm
@@ -257,6 +275,27 @@ if [ -s "$work/rpm-errors.log" ]; then
 fi
 check_binary "RPM binary" "$work/rpm-unpacked/usr/bin/cell-structure"
 
+# rpm -i and rpm -U into a scratch root with a database of its own: the older version, then
+# this one over it, which leaves only its own files; then rpm -e, which leaves none.
+rpm_root=$work/rpm-root
+mkdir "$rpm_root"
+scratch_rpm() {
+    "${rpm_env[@]}" rpm --root="$rpm_root" --dbpath=/var/lib/rpm --nodeps "$@" \
+        >>"$work/rpm-install.log" 2>&1 || { cat "$work/rpm-install.log" >&2; exit 1; }
+}
+scratch_rpm -i "$older/$(basename "${rpm/-$version-/-0.99-}")"
+[ -f "$rpm_root/usr/share/cell-structure/retired.txt" ] || fail "the 0.99 RPM did not install its files"
+scratch_rpm -U "$rpm"
+compare_file_list "rpm-updated from 0.99" < <(cd "$rpm_root/usr" && find . ! -type d | sed 's|^\./||')
+installed_version=$("${rpm_env[@]}" rpm --root="$rpm_root" --dbpath=/var/lib/rpm -q \
+    --qf '%{VERSION}' cell-structure 2>/dev/null || true)
+[ "$installed_version" = "$version" ] || fail "rpm lists $installed_version after rpm -U"
+scratch_rpm -e cell-structure
+if [ -n "$(find "$rpm_root/usr" ! -type d 2>/dev/null)" ]; then
+    fail "left after rpm -e:"
+    find "$rpm_root/usr" ! -type d >&2
+fi
+
 # rpmlint asks enchant for the translation's dictionary by the RPM's language, "ru", which
 # Debian's hunspell-ru names ru_RU: a configuration folder of the test's own gives it that name
 # too (and keeps out the user's own rpmlint configuration). Without a dictionary rpmlint warns.
@@ -310,4 +349,5 @@ if [ "$failures" -ne 0 ]; then
     echo "$failures packaging check(s) failed" >&2
     exit 1
 fi
-echo "packaging: installed tree, desktop entry, metainfo, .deb, RPM, their checkers and start-up all fine"
+echo "packaging: installed tree, desktop entry, metainfo, .deb, RPM, their checkers, updates" \
+    "from 0.99 and start-up all fine"
