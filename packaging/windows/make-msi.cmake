@@ -28,24 +28,25 @@ string(UUID package_code NAMESPACE ${cell_upgrade_code} NAME "package ${version}
 string(UUID shortcut_guid NAMESPACE ${cell_upgrade_code} NAME "Start-menu entry" TYPE SHA1 UPPER)
 configure_file(${cell_msi_sources}/cell-structure.wxs.in ${work}/product.wxs @ONLY)
 
-# The files, listed by wixl-heat from the folder. Paths go into the sources, not through
-# wixl's -D, which takes only ASCII values.
-file(GLOB_RECURSE files LIST_DIRECTORIES false "${FOLDER}/*")
+# The files, listed by wixl-heat from the folder, by their paths in it. The folder's own path
+# goes into the sources afterwards: wixl-heat's options and wixl's -D take only ASCII.
+file(GLOB_RECURSE files LIST_DIRECTORIES false RELATIVE "${FOLDER}" "${FOLDER}/*")
 if(NOT files)
     message(FATAL_ERROR "make-msi.cmake: no files in ${FOLDER}")
 endif()
 list(SORT files)
+list(TRANSFORM files PREPEND "./")
 list(JOIN files "\n" listing)
 file(WRITE ${work}/files.txt "${listing}\n")
-execute_process(COMMAND wixl-heat --prefix "${FOLDER}/" --directory-ref INSTALLDIR
-        --component-group Files --var var.Folder --win64
+execute_process(COMMAND wixl-heat --prefix ./ --directory-ref INSTALLDIR --component-group Files
+        --var var.Folder --win64
     INPUT_FILE ${work}/files.txt OUTPUT_VARIABLE heat COMMAND_ERROR_IS_FATAL ANY)
 string(REPLACE "$(var.Folder)" "${FOLDER}" heat "${heat}")
 string(REPLACE "$(var.Win64)" "yes" heat "${heat}")
 # The folder's own files go straight into the install folder rather than into a directory "."
 # of it: Wine's msiexec removes only a component's own folder and those below it, and would
 # leave the empty install folder behind.
-if(heat MATCHES "(<Directory Id=\"[^\"]*\" Name=\"\.\">)")
+if(heat MATCHES "(<Directory Id=\"[^\"]*\" Name=\"[.]\">)")
     string(FIND "${heat}" "${CMAKE_MATCH_1}" start)
     string(LENGTH "${CMAKE_MATCH_1}" length)
     string(SUBSTRING "${heat}" 0 ${start} before)

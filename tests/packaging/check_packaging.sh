@@ -275,22 +275,25 @@ if [ -s "$work/rpm-errors.log" ]; then
 fi
 check_binary "RPM binary" "$work/rpm-unpacked/usr/bin/cell-structure"
 
-# rpm -i and rpm -U into a scratch root with a database of its own: the older version, then
-# this one over it, which leaves only its own files; then rpm -e, which leaves none.
+# rpm -i and rpm -U into a scratch folder with a database of its own: the older version, then
+# this one over it, which leaves only its own files; then rpm -e, which leaves none. Moved
+# there (--relocate): rpm 4.20's --root needs chroot, which only root may use.
 rpm_root=$work/rpm-root
-mkdir "$rpm_root"
+mkdir -p "$rpm_root" "$work/rpm-installed"
 scratch_rpm() {
-    "${rpm_env[@]}" rpm --root="$rpm_root" --dbpath=/var/lib/rpm --nodeps "$@" \
+    "${rpm_env[@]}" rpm --dbpath="$work/rpm-installed" --nodeps --badreloc \
+        --relocate "/usr=$rpm_root/usr" "$@" \
         >>"$work/rpm-install.log" 2>&1 || { cat "$work/rpm-install.log" >&2; exit 1; }
 }
 scratch_rpm -i "$older/$(basename "${rpm/-$version-/-0.99-}")"
 [ -f "$rpm_root/usr/share/cell-structure/retired.txt" ] || fail "the 0.99 RPM did not install its files"
 scratch_rpm -U "$rpm"
 compare_file_list "rpm-updated from 0.99" < <(cd "$rpm_root/usr" && find . ! -type d | sed 's|^\./||')
-installed_version=$("${rpm_env[@]}" rpm --root="$rpm_root" --dbpath=/var/lib/rpm -q \
-    --qf '%{VERSION}' cell-structure 2>/dev/null || true)
+installed_version=$("${rpm_env[@]}" rpm --dbpath="$work/rpm-installed" -q --qf '%{VERSION}' \
+    cell-structure 2>/dev/null || true)
 [ "$installed_version" = "$version" ] || fail "rpm lists $installed_version after rpm -U"
-scratch_rpm -e cell-structure
+"${rpm_env[@]}" rpm --dbpath="$work/rpm-installed" --nodeps -e cell-structure \
+    >>"$work/rpm-install.log" 2>&1 || { cat "$work/rpm-install.log" >&2; exit 1; }
 if [ -n "$(find "$rpm_root/usr" ! -type d 2>/dev/null)" ]; then
     fail "left after rpm -e:"
     find "$rpm_root/usr" ! -type d >&2
