@@ -24,7 +24,11 @@ file(MAKE_DIRECTORY ${work})
 # A product code of its own for each version, the same for each build of it: a newer package
 # then replaces an older one as a major upgrade.
 string(UUID product_code NAMESPACE ${cell_upgrade_code} NAME "product ${version}" TYPE SHA1 UPPER)
-string(UUID package_code NAMESPACE ${cell_upgrade_code} NAME "package ${version}" TYPE SHA1 UPPER)
+# A package code names one package file: each build has a new one.
+string(TIMESTAMP now "%s")
+string(RANDOM LENGTH 16 salt)
+string(UUID package_code NAMESPACE ${cell_upgrade_code} NAME "package ${version} ${now} ${salt}"
+    TYPE SHA1 UPPER)
 string(UUID shortcut_guid NAMESPACE ${cell_upgrade_code} NAME "Start-menu entry" TYPE SHA1 UPPER)
 configure_file(${cell_msi_sources}/cell-structure.wxs.in ${work}/product.wxs @ONLY)
 
