@@ -97,10 +97,8 @@ test)
         cpack -G DEB --config build/CPackConfig.cmake -B build/packages >/dev/null
         rm -rf build-web/cell-structure-*-web
         tools/debian13.sh test build/packages/cell-structure_*_"$(dpkg --print-architecture)".deb
-        # The page that run built, heard through this Debian's Orca: in Firefox ESR. (Chromium
-        # tells Orca 43 once more, a second or three after the load, that any page has loaded,
-        # and Orca then loses what the window announces at that moment: not in the suite yet.)
-        CELL_WEB_BROWSERS=firefox tests/web/orca.sh build-web/cell-structure-*-web
+        # The page that run built, heard through this Debian's Orca in both browsers.
+        tests/web/orca.sh build-web/cell-structure-*-web
     fi
     ;;
 windows)

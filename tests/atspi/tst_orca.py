@@ -329,7 +329,7 @@ def open_page(browser_name, folder, pupil, cleanups):
                     "string:IsEnabled", "variant:boolean:true"], check=True)
     site = Site(folder)
     cleanups.append(site.stop)
-    browser = Browser(browser_name, hosts=["school.test"], headed=True)
+    browser = Browser(browser_name, hosts=["school.test"], headed=True, screen_reader=True)
     cleanups.append(browser.close)
     pupil.watched.append(("the browser's driver", browser.process))
     browser.open(f"http://school.test:{site.port}/")

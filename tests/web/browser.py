@@ -14,16 +14,18 @@ BROWSERS = ('chromium', 'firefox')
 
 class Browser:
     """One browser with one page, of a viewport of `size`, with JavaScript unless `scripts` is
-    false, headless unless `headed`; each name of `hosts` resolves to the loopback. The
-    libraries are those tools/web/driver.sh installed into $CELL_WEB_DRIVER."""
+    false, headless unless `headed`, set up for a screen reader's user if `screen_reader`; each
+    name of `hosts` resolves to the loopback. The libraries are those tools/web/driver.sh
+    installed into $CELL_WEB_DRIVER."""
 
-    def __init__(self, name, size=(900, 660), hosts=(), scripts=True, headed=False):
+    def __init__(self, name, size=(900, 660), hosts=(), scripts=True, headed=False,
+                 screen_reader=False):
         assert name in BROWSERS, name
         self.name = name
         self.process = subprocess.Popen(
             ['node', DRIVER, os.environ['CELL_WEB_DRIVER'], name, *map(str, size),
              *([] if scripts else ['--no-scripts']), *(['--headed'] if headed else []),
-             *hosts],
+             *(['--screen-reader'] if screen_reader else []), *hosts],
             stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True, encoding='utf-8')
         self.version = self._answer(60)['ready']
 

@@ -4,11 +4,13 @@
 // answer a line on standard output. Chromium speaks the DevTools protocol, Firefox WebDriver
 // BiDi; puppeteer gives both the same calls, so one test body serves both browsers.
 //
-//   node driver.mjs MODULES BROWSER WIDTH HEIGHT [--no-scripts] [--headed] [HOST...]
+//   node driver.mjs MODULES BROWSER WIDTH HEIGHT [--no-scripts] [--headed] [--screen-reader]
+//                   [HOST...]
 // MODULES is the folder npm installed package.json's libraries into (tools/web/driver.sh);
 // --no-scripts turns the browser's JavaScript off; --headed shows its window on $DISPLAY, as
-// a pupil's is, for a screen reader to read; each HOST is a name that resolves to 127.0.0.1,
-// as a school's server name would to its server.
+// a pupil's is, for a screen reader to read; --screen-reader sets the browser up as the README
+// asks for a screen reader's user; each HOST is a name that resolves to 127.0.0.1, as a
+// school's server name would to its server.
 import { createRequire } from 'node:module';
 import fs from 'node:fs';
 import os from 'node:os';
@@ -18,6 +20,7 @@ import readline from 'node:readline';
 const [modules, browserName, width, height, ...rest] = process.argv.slice(2);
 const scripts = !rest.includes('--no-scripts');
 const headed = rest.includes('--headed');
+const screenReader = rest.includes('--screen-reader');
 const hosts = rest.filter((argument) => !argument.startsWith('--'));
 const puppeteer = createRequire(path.join(modules, 'package.json'))('puppeteer-core');
 
@@ -38,6 +41,10 @@ if (browserName === 'chromium') {
       '--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
       '--disable-component-update', '--disable-sync', '--force-device-scale-factor=1',
       ...(hosts.length ? [`--host-resolver-rules=${resolved}`] : []),
+      // Its accessibility on from the start: switched on only once it finds a screen reader,
+      // Chromium tells Orca 43 twice more that the page has loaded, the last time a second or
+      // three later, and Orca then loses what the window announces at that moment.
+      ...(screenReader ? ['--force-renderer-accessibility'] : []),
       // The setuid sandbox refuses root; a user's sandbox stays on.
       ...(process.getuid() === 0 ? ['--no-sandbox'] : []),
     ],
