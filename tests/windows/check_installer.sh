@@ -18,20 +18,10 @@ set -euo pipefail
 setup=$(realpath "$1") folder=$(realpath "$2") cpack_config=$(realpath "$4")
 . "$3"
 here=$(cd "$(dirname "$0")" && pwd)
-. "$here/../../tools/processes.sh"
-wine=${CELL_WINE:-/usr/lib/wine/wine64}
-wineserver=${CELL_WINESERVER:-/usr/lib/wine/wineserver64}
+. "$here/fresh-prefix.sh"
+checksum_matches "$setup"
 
-export WINEPREFIX=$work/prefix WINEDEBUG=-all WINEDLLOVERRIDES=mscoree,mshtml= \
-    FONTCONFIG_FILE=$here/no-host-fonts.conf
-trap '"$wineserver" -k 2>/dev/null || true; cleanup' EXIT
-fail() { echo "${0##*/}: $*" >&2; exit 1; }
-. "$here/../packaging/checksum.sh"
-checksum=$(checksum_fault "$setup")
-[ -z "$checksum" ] || fail "$checksum"
-
-timeout 120 "$wine" wineboot --init >/dev/null 2>&1 || fail "wineboot did not make a prefix"
-timeout 30 "$wineserver" -w
+make_prefix
 
 # A folder with a space and Cyrillic letters in its name, as a school's may have.
 target='C:\Школа\Строение клетки'
@@ -56,19 +46,7 @@ for value in 'DisplayVersion.*REG_SZ' 'UninstallString.*uninstall\.exe' 'QuietUn
 done
 
 # The program, from where it was installed.
-"$wine" "$installed/cell-structure.exe" >"$work/program.log" 2>&1 &
-pids+=($!)
-window=
-for _ in $(seq 150); do
-    window=$(xdotool search --onlyvisible --name "^$title\$" 2>/dev/null || true)
-    [ -z "$window" ] || break
-    kill -0 "${pids[-1]}" 2>/dev/null || fail "the installed program ended at start: $(cat "$work/program.log")"
-    sleep 0.1
-done
-[ -n "$window" ] || fail "no window «$title» from the installed program in 15 s"
-wmctrl -c "$title"
-for _ in $(seq 150); do kill -0 "${pids[-1]}" 2>/dev/null || break; sleep 0.1; done
-kill -0 "${pids[-1]}" 2>/dev/null && fail "the installed program still runs 15 s after closing"
+installed_program_runs "$installed/cell-structure.exe"
 
 # A file of the school's own in the folder stays; everything of the program's goes.
 echo 'timetable' >"$installed/notes.txt"

@@ -17,17 +17,8 @@ set -euo pipefail
 msi=$(realpath "$1") folder=$(realpath "$2") make_msi=$(realpath "$4")
 . "$3"
 here=$(cd "$(dirname "$0")" && pwd)
-. "$here/../../tools/processes.sh"
-wine=${CELL_WINE:-/usr/lib/wine/wine64}
-wineserver=${CELL_WINESERVER:-/usr/lib/wine/wineserver64}
-
-export WINEPREFIX=$work/prefix WINEDEBUG=-all WINEDLLOVERRIDES=mscoree,mshtml= \
-    FONTCONFIG_FILE=$here/no-host-fonts.conf
-trap '"$wineserver" -k 2>/dev/null || true; cleanup' EXIT
-fail() { echo "${0##*/}: $*" >&2; exit 1; }
-. "$here/../packaging/checksum.sh"
-checksum=$(checksum_fault "$msi")
-[ -z "$checksum" ] || fail "$checksum"
+. "$here/fresh-prefix.sh"
+checksum_matches "$msi"
 
 # The older version: the same folder with a file and a folder that the newer one no longer has.
 older=$work/older
@@ -36,8 +27,7 @@ mkdir "$older/retired"
 echo 'a file of the older version' >"$older/retired/old.txt"
 cmake -D "FOLDER=$older" -D "OUT=$work/older.msi" -D VERSION=0.99 -P "$make_msi" >/dev/null
 
-timeout 120 "$wine" wineboot --init >/dev/null 2>&1 || fail "wineboot did not make a prefix"
-timeout 30 "$wineserver" -w
+make_prefix
 cp "$msi" "$WINEPREFIX/drive_c/newer.msi"
 cp "$work/older.msi" "$WINEPREFIX/drive_c/older.msi"
 
@@ -86,20 +76,7 @@ for value in 'DisplayName' 'UninstallString.*MsiExec'; do
 done
 
 # The program, from where it was installed.
-"$wine" "$installed/cell-structure.exe" >"$work/program.log" 2>&1 &
-pids+=($!)
-window=
-for _ in $(seq 150); do
-    window=$(xdotool search --onlyvisible --name "^$title\$" 2>/dev/null || true)
-    [ -z "$window" ] || break
-    kill -0 "${pids[-1]}" 2>/dev/null ||
-        fail "the installed program ended at start: $(cat "$work/program.log")"
-    sleep 0.1
-done
-[ -n "$window" ] || fail "no window «$title» from the installed program in 15 s"
-wmctrl -c "$title"
-for _ in $(seq 150); do kill -0 "${pids[-1]}" 2>/dev/null || break; sleep 0.1; done
-kill -0 "${pids[-1]}" 2>/dev/null && fail "the installed program still runs 15 s after closing"
+installed_program_runs "$installed/cell-structure.exe"
 
 # Removed silently: no file, folder, entry or key of the program's is left.
 msiexec /x 'C:\newer.msi' /qn || fail "msiexec /x /qn failed, status $?"
