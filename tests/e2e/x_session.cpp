@@ -18,14 +18,14 @@ namespace {
 // Repeats `attempt` until it returns true or the wait runs out. Between attempts it waits on
 // `process`, if given, which `attempt` then sees ended: without an event loop only a wait on the
 // process itself notices that it ended.
-template <typename F> bool poll(F attempt, QProcess *process = nullptr)
+template <typename F> bool poll(F attempt, QProcess *process = nullptr, int limitMs = WaitMs)
 {
     QElapsedTimer timer;
     timer.start();
     for (;;) {
         if (attempt())
             return true;
-        if (timer.elapsed() > WaitMs)
+        if (timer.elapsed() > limitMs)
             return false;
         if (process)
             process->waitForFinished(40);
@@ -64,11 +64,17 @@ void XSession::start(NewWindows newWindows)
     m_session->setProcessChannelMode(QProcess::ForwardedErrorChannel);
     m_session->start(QStringLiteral("bash"), args);
     QByteArray out;
-    poll([&] {
-        m_session->waitForReadyRead(100);
-        out += m_session->readAllStandardOutput();
-        return out.endsWith("ready\n") || m_session->state() == QProcess::NotRunning;
-    });
+    // The session may wait its turn to choose a display while others start theirs, and then
+    // starts a server, a bus and a window manager: on two busy cores that takes longer than
+    // the tests' usual wait. x-session.sh gives up by itself well within this.
+    constexpr int SessionStartMs = 45000;
+    poll(
+        [&] {
+            m_session->waitForReadyRead(100);
+            out += m_session->readAllStandardOutput();
+            return out.endsWith("ready\n") || m_session->state() == QProcess::NotRunning;
+        },
+        nullptr, SessionStartMs);
     if (!out.endsWith("ready\n"))
         return E2E_FAIL(QStringLiteral("the X session did not come up: ") +
                         QString::fromLocal8Bit(out));
