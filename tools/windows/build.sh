@@ -36,7 +36,8 @@ if [ "$tests" ]; then
         -DCELL_WINDOWS=OFF >/dev/null
     # Only these: tests/windows/run_qttests.sh runs every one it finds.
     find "$out/tests" -name 'tst_*.exe' -delete
-    cmake --build "$out/tests" --parallel "$jobs" --target "${windows_tests[@]}"
+    # And the plugin that the installer's test plants above the program's folder.
+    cmake --build "$out/tests" --parallel "$jobs" --target "${windows_tests[@]}" planted_style
 fi
 . "$out/build/identity.sh"
 name=cell-structure-$version
