@@ -1,6 +1,6 @@
 ; SPDX-License-Identifier: MIT
 ; The Windows installer, made by cpack from NSIS.template.in, which defines the program's identity
-; (TITLE, VERSION, APP_ID, VENDOR, MSI_UPGRADE_CODE), SIGN and the folder's files (CELL_FILES): the
+; (TITLE, VERSION, APP_ID, VENDOR, MSI_UPGRADE_CODE), SIGN_SCRIPT and the folder's files (CELL_FILES): the
 ; program folder under Program Files, a Start-menu entry for every user, an uninstaller with its
 ; Apps-and-features entry. Run over an installed version, it takes that one's place.
 ; Silent for a classroom:  cell-structure-VERSION-setup.exe /S [/D=C:\path\to\folder]
@@ -12,9 +12,9 @@ Target amd64-unicode
 SetCompressor /SOLID lzma
 ; A file that cannot be written stops the installation, silent or not, instead of being skipped.
 AllowSkipFiles off
-!if '${SIGN}' != ''
-    !finalize '${SIGN}' = 0
-    !uninstfinalize '${SIGN}' = 0
+!if "${SIGN_SCRIPT}" != ""
+    !finalize '"${CMAKE}" -D "FILE=%1" -P "${SIGN_SCRIPT}"' = 0
+    !uninstfinalize '"${CMAKE}" -D "FILE=%1" -P "${SIGN_SCRIPT}"' = 0
 !endif
 
 !define UNINSTALL_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\${APP_ID}"

@@ -1,21 +1,32 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
 # The Windows installer under Wine, in a fresh prefix, run as an administrator setting up a
-# classroom would: silently, into a folder of their choosing. Then the program starts from
-# there, and the silent uninstaller takes away every file it put in place and nothing else.
-# First of all, the installer matches the checksum file beside it.
-# Then an update: an older version, made by cpack from the same build with a lower version and
-# a folder the newer lacks, and this one silently over it; what is left is this version's files
-# and the school's own, with one Apps-and-features entry.
+# classroom would: silently, into a folder of their choosing, each run's exit code checked.
+# First of all, the installer matches the checksum file beside it. Then:
+# - installed, started from there, with a Qt import library and a plugin planted above the folder,
+#   which the program must not load;
+# - the MSI refuses to go over it; its removal refuses while the program runs, then takes away
+#   every file it put in place and nothing else;
+# - a file that cannot be written stops it with its own exit code, and no entry names the
+#   version; run again once the file can be written, it installs;
+# - an update over an older version, made by cpack from the same build with a lower version and
+#   a folder the newer lacks: refused while the older program runs, changing nothing; with a
+#   planted uninstall.exe in the older folder, done without running it: this version's files and
+#   the school's own are left, with one Apps-and-features entry; the older installer then
+#   refuses to go over this version;
+# - over the MSI's installation, it refuses and changes nothing.
 # Runs in an X session (tools/x-session.sh) for the program's window.
-#   check_installer.sh SETUP.EXE FOLDER IDENTITY CPACK_CONFIG
+#   check_installer.sh SETUP.EXE FOLDER IDENTITY CPACK_CONFIG MSI MARKER PLUGIN
 #     FOLDER: the program folder the installer was made from; IDENTITY: the build's identity.sh;
-#     CPACK_CONFIG: the build's CPackConfig.cmake, which makes the older installer
+#     CPACK_CONFIG: the build's CPackConfig.cmake, which makes the older installer; MSI: the
+#     build's Windows Installer package; MARKER: a program that leaves FILE.ran beside itself;
+#     PLUGIN: a Qt style plugin that leaves C:\planted-plugin-loaded.txt when loaded
 set -euo pipefail
 # shellcheck source=tools/lib.sh
 . "$(dirname "${BASH_SOURCE[0]}")/../../tools/lib.sh"
-[ $# -eq 4 ] || usage
-setup=$(realpath "$1") folder=$(realpath "$2") cpack_config=$(realpath "$4")
+[ $# -eq 7 ] || usage
+setup=$(realpath "$1") folder=$(realpath "$2") cpack_config=$(realpath "$4") msi=$(realpath "$5")
+marker=$(realpath "$6") plugin=$(realpath "$7")
 . "$3"
 here=$(cd "$(dirname "$0")" && pwd)
 . "$here/fresh-prefix.sh"
@@ -25,38 +36,102 @@ make_prefix
 
 # A folder with a space and Cyrillic letters in its name, as a school's may have.
 target='C:\Школа\Строение клетки'
-installed="$WINEPREFIX/drive_c/Школа/Строение клетки"
+school="$WINEPREFIX/drive_c/Школа"
+installed="$school/Строение клетки"
 shortcut="$WINEPREFIX/drive_c/ProgramData/Microsoft/Windows/Start Menu/Programs/$title.lnk"
 key="HKLM\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\$app_id"
-
-# Wine's exit codes say nothing of failure: the files do.
-# The installer reads /D= only unquoted, spaces and all, as an administrator types it; Wine
-# would quote an argument with spaces, so cmd gets the whole line.
 cp "$setup" "$WINEPREFIX/drive_c/setup.exe"
-timeout 60 "$wine" cmd /c "C:\setup.exe /S /D=$target" >/dev/null 2>&1 || true
-timeout 30 "$wineserver" -w
-[ -d "$installed" ] || fail "nothing installed in $target"
+cp "$msi" "$WINEPREFIX/drive_c/package.msi"
+
+# expect_exit CODE WHAT LINE: runs the Windows command line LINE, as an administrator types it
+# (the installer reads /D= only unquoted, spaces and all), and fails unless it exits with CODE
+# (of which Wine's exit status keeps the low byte: 1603 is 67).
+expect_exit() {
+    local status
+    status=$(windows_line "$3")
+    [ "$status" = $(($1 % 256)) ] || fail "$2: exit code $status, not $1"
+    echo "$2: $1"
+}
+# What must not change when a run refuses: every file under the school's folder and the entry.
+state() {
+    (cd "$school" && find . -type f -print0 | LC_ALL=C sort -z | xargs -0r sha256sum)
+    registry_export "$key"
+}
+displayed() {
+    timeout 30 "$wine" reg query "$key" /v DisplayVersion 2>/dev/null | tr -d '\r' |
+        grep -o '[0-9.]*$' || true
+}
+program_runs() {
+    "$wine" "$installed/cell-structure.exe" >/dev/null 2>&1 &
+    pids+=($!)
+    running=1
+    wait_for xdotool search --onlyvisible --name "^$title\$" ||
+        fail "no window «$title» from the installed program"
+}
+program_closed() {
+    wmctrl -c "$title"
+    running=
+    timeout 30 "$wineserver" -w
+}
+uninstall_in_place="\"$target\\uninstall.exe\" /S _?=$target"
+
+expect_exit 0 "installed into $target" "C:\\setup.exe /S /D=$target"
 diff -r --exclude=uninstall.exe "$folder" "$installed" >&2 ||
     fail "the installed folder differs from the program folder"
 [ -f "$installed/uninstall.exe" ] || fail "no uninstall.exe"
 [ -f "$shortcut" ] || fail "no Start-menu entry «$title»"
 entry=$(timeout 30 "$wine" reg query "$key" 2>/dev/null | tr -d '\r') || true
-for value in 'DisplayVersion.*REG_SZ' 'UninstallString.*uninstall\.exe' 'QuietUninstallString.*/S'; do
+for value in 'DisplayName' 'DisplayVersion.*REG_SZ' 'UninstallString.*uninstall\.exe' \
+    'QuietUninstallString.*/S _?='; do
     grep -q "$value" <<<"$entry" || fail "the Apps-and-features entry lacks $value: $entry"
 done
 
-# The program, from where it was installed.
+# The program, from where it was installed, with what Qt would take for its own installation
+# above the folder: Qt's import library under ..\lib, and a plugin of a kind it loads under
+# ..\plugins.
+mkdir -p "$school/lib" "$school/plugins/styles"
+: >"$school/lib/libQt6Core.a"
+cp "$plugin" "$school/plugins/styles/"
 installed_program_runs "$installed/cell-structure.exe"
+[ ! -e "$WINEPREFIX/drive_c/planted-plugin-loaded.txt" ] ||
+    fail "the program loaded the plugin planted in C:\\Школа\\plugins"
+rm -r "$school/lib" "$school/plugins"
 
-# A file of the school's own in the folder stays; everything of the program's goes.
+# The MSI over it, and its removal while the program runs: refused, nothing changed.
+before=$(state)
+expect_exit 1603 "the MSI over the installation" "msiexec /i C:\\package.msi /qn"
+[ "$(state)" = "$before" ] || fail "the refused MSI changed the installation"
+program_runs
+expect_exit 3 "removed while the program runs" "$uninstall_in_place"
+[ "$(state)" = "$before" ] || fail "the refused removal changed the installation"
+program_closed
+
+# A file of the school's own in the folder stays; everything of the program's goes. Run in place,
+# the uninstaller leaves itself for the next start of Windows.
 echo 'timetable' >"$installed/notes.txt"
+expect_exit 0 "removed" "$uninstall_in_place"
+left=$(cd "$installed" && find . -mindepth 1 -printf '%P\n' | LC_ALL=C sort | paste -sd' ')
+[ "$left" = "notes.txt uninstall.exe" ] || fail "the uninstaller left, besides notes.txt: $left"
+timeout 60 "$wine" wineboot --restart >/dev/null 2>&1 || true
+timeout 30 "$wineserver" -w
+[ ! -e "$installed/uninstall.exe" ] || fail "uninstall.exe is still there after a restart"
+[ ! -e "$shortcut" ] || fail "the Start-menu entry is still there"
+[ -z "$(registry_export "$key")" ] || fail "the Apps-and-features entry is still there"
+
+# A file where the installer puts a folder: it cannot write there, stops, and lists nothing.
+: >"$installed/platforms"
+expect_exit 7 "installed where a file cannot be written" "C:\\setup.exe /S /D=$target"
+! timeout 30 "$wine" reg query "$key" /v DisplayName >/dev/null 2>&1 ||
+    fail "Apps and features lists a version whose files are not all there"
+rm "$installed/platforms"
+expect_exit 0 "installed again once it can be written" "C:\\setup.exe /S /D=$target"
+diff -r --exclude=uninstall.exe --exclude=notes.txt "$folder" "$installed" >&2 ||
+    fail "installed again, the folder differs from the program folder"
+# Run as Apps and features runs it: it removes everything at once, in the background.
 timeout 60 "$wine" "$installed/uninstall.exe" /S >/dev/null 2>&1 || true
 timeout 30 "$wineserver" -w
 left=$(cd "$installed" && find . -mindepth 1 -printf '%P\n')
-[ "$left" = notes.txt ] || fail "the uninstaller left, besides notes.txt: $left"
-[ ! -e "$shortcut" ] || fail "the Start-menu entry is still there"
-grep -q 'DisplayName' <<<"$(timeout 30 "$wine" reg query "$key" 2>/dev/null || true)" &&
-    fail "the Apps-and-features entry is still there"
+[ "$left" = notes.txt ] || fail "the uninstaller run from the list left, besides notes.txt: $left"
 
 # The update, into the folder the school's file stayed in.
 older=$work/older
@@ -66,28 +141,55 @@ cpack -G NSIS --config "$cpack_config" -B "$older" -D CPACK_PACKAGE_VERSION=0.99
     -D CPACK_PACKAGE_FILE_NAME=cell-structure-0.99 \
     -D "CPACK_INSTALLED_DIRECTORIES=$older/files;." >/dev/null
 cp "$older/cell-structure-0.99-setup.exe" "$WINEPREFIX/drive_c/older.exe"
-timeout 60 "$wine" cmd /c "C:\older.exe /S /D=$target" >/dev/null 2>&1 || true
-timeout 30 "$wineserver" -w
+expect_exit 0 "0.99 installed" "C:\\older.exe /S /D=$target"
 [ -f "$installed/retired/old.txt" ] || fail "the older installer did not install its files"
-displayed() {
-    timeout 30 "$wine" reg query "$key" /v DisplayVersion 2>/dev/null | tr -d '\r' |
-        grep -o '[0-9.]*$' || true
-}
 [ "$(displayed)" = 0.99 ] || fail "the older installer's entry shows version «$(displayed)»"
+
+# While the older program runs, the update stops before it changes anything.
+before=$(state)
+program_runs
+expect_exit 3 "updated while 0.99 runs" "C:\\setup.exe /S"
+[ "$(state)" = "$before" ] || fail "the refused update changed the folder or the entry"
+program_closed
+
+# With the program closed, the update goes through, and runs nothing of the older folder: a
+# planted uninstall.exe would leave its mark.
+cp "$marker" "$installed/uninstall.exe"
 # No /D=: the update finds the folder itself.
-timeout 60 "$wine" "C:\setup.exe" /S >/dev/null 2>&1 || true
-timeout 30 "$wineserver" -w
+expect_exit 0 "updated over 0.99" "C:\\setup.exe /S"
+ran=$(find "$WINEPREFIX/drive_c" -name '*.ran')
+[ -z "$ran" ] || fail "the update ran the older folder's uninstall.exe: $ran"
 diff -r --exclude=uninstall.exe --exclude=notes.txt "$folder" "$installed" >&2 ||
     fail "updated over 0.99, the folder is not this version's"
 [ -f "$installed/uninstall.exe" ] && [ -f "$installed/notes.txt" ] ||
     fail "updated over 0.99, the folder lacks uninstall.exe or the school's notes.txt"
+cmp -s "$marker" "$installed/uninstall.exe" && fail "updated over 0.99, uninstall.exe is the planted one"
 [ "$(displayed)" = "$version" ] || fail "updated over 0.99, the entry shows version «$(displayed)»"
 entries=0
 for entry in $(timeout 30 "$wine" reg query "${key%\\*}" 2>/dev/null | tr -d '\r' | grep '^HKEY'); do
     ! timeout 30 "$wine" reg query "$entry" /v Publisher 2>/dev/null | tr -d '\r' |
-        grep -q 'REG_SZ *cell-structure developers$' || entries=$((entries + 1))
+        grep -q "REG_SZ *$vendor\$" || entries=$((entries + 1))
 done
 [ "$entries" = 1 ] || fail "updated over 0.99, Apps and features has $entries entries of the program"
 [ -f "$shortcut" ] || fail "updated over 0.99, the Start-menu entry is gone"
-echo "installed silently into $target, started from there, uninstalled silently;" \
-    "0.99 updated to $version in place"
+
+# The older installer over this version: refused.
+before=$(state)
+expect_exit 4 "0.99 over $version" "C:\\older.exe /S /D=$target"
+[ "$(state)" = "$before" ] || fail "the refused 0.99 changed the folder or the entry"
+
+# Over the MSI's installation: refused, and neither the MSI's folder nor an entry of its own.
+timeout 60 "$wine" "$installed/uninstall.exe" /S >/dev/null 2>&1 || true
+timeout 30 "$wineserver" -w
+expect_exit 0 "the MSI installed" "msiexec /i C:\\package.msi /qn"
+msi_folder="$WINEPREFIX/drive_c/Program Files/cell-structure"
+msi_files=$(cd "$msi_folder" && find . -type f | LC_ALL=C sort | xargs sha256sum)
+expect_exit 5 "over the MSI's installation" "C:\\setup.exe /S"
+[ "$(cd "$msi_folder" && find . -type f | LC_ALL=C sort | xargs sha256sum)" = "$msi_files" ] ||
+    fail "the refused installer changed the MSI's folder"
+[ -z "$(registry_export "$key")" ] || fail "the refused installer wrote its entry"
+expect_exit 0 "the MSI removed" "msiexec /x C:\\package.msi /qn"
+echo "installed silently into $target, started from there without the plugin planted above;" \
+    "refused the MSI, a removal while running, an update while 0.99 runs, 0.99 over it and" \
+    "going over the MSI; stopped where a file could not be written; 0.99 updated to $version" \
+    "in place without running its uninstall.exe"

@@ -5,7 +5,8 @@
 # Start-menu entry and an Apps-and-features entry, and the program starts from there; msiexec
 # /x … /qn takes all of it away again. An older version, made from the same folder with a
 # lower version and a file the newer lacks, is replaced by the newer one; run over the newer,
-# the older one refuses with its Russian message and changes nothing.
+# the older one refuses with its Russian message and changes nothing. Two builds of the package
+# from one folder are the same file.
 # Runs in an X session (tools/x-session.sh) for the program's window and the message.
 #   check_msi.sh MSI FOLDER IDENTITY MSI_CMAKE
 #     FOLDER: the program folder the package was made from; IDENTITY: the build's identity.sh;
@@ -26,6 +27,18 @@ cp -r "$folder" "$older"
 mkdir "$older/retired"
 echo 'a file of the older version' >"$older/retired/old.txt"
 cmake -D "FOLDER=$older" -D "OUT=$work/older.msi" -D VERSION=0.99 -P "$make_msi" >/dev/null
+
+# Two builds of one folder at one SOURCE_DATE_EPOCH, at different times of the clock: the same
+# package, byte for byte, its summary dated by SOURCE_DATE_EPOCH.
+for build in 1 2; do
+    SOURCE_DATE_EPOCH=1700000000 cmake -D "FOLDER=$folder" -D "OUT=$work/again-$build.msi" \
+        -P "$make_msi" >/dev/null
+    [ "$build" = 2 ] || sleep 1
+done
+cmp "$work/again-1.msi" "$work/again-2.msi" >&2 || fail "two builds of one folder differ"
+created=$(TZ=UTC msiinfo suminfo "$work/again-1.msi" | sed -n 's/^Created: //p')
+[ "$created" = "Tue Nov 14 22:13:20 2023" ] ||
+    fail "the package's summary is dated «$created», not by SOURCE_DATE_EPOCH"
 
 make_prefix
 cp "$msi" "$WINEPREFIX/drive_c/newer.msi"
@@ -50,7 +63,7 @@ program_entries() {
     for key in $(timeout 30 "$wine" reg query "$uninstall" 2>/dev/null | tr -d '\r' |
         grep -o '{[0-9A-F-]*}$'); do
         timeout 30 "$wine" reg query "$uninstall\\$key" 2>/dev/null | tr -d '\r' |
-            grep -q 'Publisher *REG_SZ *cell-structure developers$' &&
+            grep -q "Publisher *REG_SZ *$vendor\$" &&
             echo "$key $(timeout 30 "$wine" reg query "$uninstall\\$key" /v DisplayVersion |
                 tr -d '\r' | grep -o '[0-9.]*$')"
     done

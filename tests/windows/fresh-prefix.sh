@@ -41,3 +41,21 @@ installed_program_runs() {
     for _ in $(seq 150); do kill -0 "${pids[-1]}" 2>/dev/null || break; sleep 0.1; done
     ! kill -0 "${pids[-1]}" 2>/dev/null || fail "the installed program still runs 15 s after closing"
 }
+
+# windows_line LINE: runs the Windows command line LINE through cmd as it stands (Wine would quote
+# an argument with spaces and so hide an unquoted /D= or _?=), and prints its exit code. Unless a
+# program of the test's still runs, it also waits for whatever the line started.
+windows_line() {
+    local status=0
+    CELL_LINE=$1 timeout 120 "$wine" cmd /c %CELL_LINE% >/dev/null 2>&1 || status=$?
+    [ -n "${running:-}" ] || timeout 30 "$wineserver" -w
+    echo "$status"
+}
+
+# registry_export KEY: the key with its values and subkeys as reg export writes them, or nothing
+# if there is no such key.
+registry_export() {
+    rm -f "$WINEPREFIX/drive_c/export.reg"
+    timeout 30 "$wine" reg export "$1" 'C:\export.reg' /y >/dev/null 2>&1 || return 0
+    iconv -f UTF-16 -t UTF-8 "$WINEPREFIX/drive_c/export.reg" | tr -d '\r'
+}
