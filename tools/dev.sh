@@ -49,7 +49,7 @@ if is_debian13; then trixie=1; fi
 windows_packages=() web_packages=() windows_option=()
 if [ "$trixie" ]; then
     [ "${CELL_WINDOWS:-}" = OFF ] || windows_packages=(tools/windows/debian-packages.txt)
-    web_packages=(tools/web/debian-packages.txt tools/web/browsers.txt)
+    web_packages=(tools/web/debian-packages.txt tools/web/browsers.txt tools/web/webkit.txt)
     [ -z "${CELL_WINDOWS:-}" ] || windows_option=(-DCELL_WINDOWS="$CELL_WINDOWS")
 fi
 

@@ -5,12 +5,13 @@
 # desktop program and the lesson's texts helper with the release preset unless they are given,
 # installs the browsers' driver (tools/web/driver.sh), then runs tests/web/test_page.py once in
 # each browser in the private X session of tools/x-session.sh, where the desktop window is
-# captured for comparison; then what Orca says of the page in each (tests/web/orca.sh). The zip
+# captured for comparison, and the keyboard road in WebKitGTK (tests/web/webkit_keys.py); then
+# what Orca says of the page in each (tests/web/orca.sh). The zip
 # beside the folder must match its checksum file.
 #   tests/web/run.sh [WEB_FOLDER [PROGRAM [TEXTS_HELPER]]]
 #   CELL_WEB_BROWSERS  the browsers, of chromium and firefox (default: both)
-# Needs tools/web/debian-packages.txt and tools/web/browsers.txt besides the packages of the
-# tests that drive the real program.
+# Needs tools/web/debian-packages.txt, tools/web/browsers.txt and tools/web/webkit.txt besides
+# the packages of the tests that drive the real program.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 
@@ -43,12 +44,19 @@ for browser in "${browsers[@]}"; do
         "$(realpath "$program")" "$(realpath "$texts")" >"$logs/$browser" 2>&1 &
     runs+=($!)
 done
+# Beside them, the keyboard road in WebKitGTK, Safari's engine (tests/web/webkit_keys.py).
+tools/x-session.sh -- python3 tests/web/webkit_keys.py "$(realpath "$folder")" \
+    "$(realpath "$texts")" >"$logs/webkit" 2>&1 &
+webkit=$!
 status=0
 for i in "${!browsers[@]}"; do
     wait "${runs[$i]}" || status=1
     echo "The page in ${browsers[$i]}:"
     cat "$logs/${browsers[$i]}"
 done
+wait "$webkit" || status=1
+echo "The keyboard road in WebKitGTK:"
+cat "$logs/webkit"
 # Then what Orca says of it, in each browser.
 tests/web/orca.sh "$folder" "$texts" || status=1
 exit $status

@@ -33,6 +33,7 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), '..'
 from browser import Browser  # noqa: E402
 from desktop import Lesson  # noqa: E402  (the desktop tests' reader of the lesson's tables)
 import download  # noqa: E402  (what the browser downloads; bench/web_download.py prints it)
+from road import keyboard_road  # noqa: E402
 
 import brotli  # noqa: E402
 
@@ -827,43 +828,7 @@ class TestAccessibility(unittest.TestCase):
         and the sentences the program announces, as the desktop announces them to Orca."""
         self.assertEqual(page.open(), 'running', page.status())
         page.listen()
-        lesson = self.lesson
-        nucleus, cytoplasm = (lesson.buttons[name]['caption'] for name in ('Command1', 'Command10'))
-
-        def function(caption):
-            # A name button shows, so its name comes first.
-            return [caption, lesson.by_caption[caption]['description']]
-        # The name buttons in Tab order: by number, but Command1 after Command10.
-        parts = [b['caption'] for b in lesson.buttons.values() if b['command'] == 'SelectPart']
-        in_tab_order = parts[1:] + parts[:1]
-        show_names, show_functions, start_over = (self.caption(c) for c in (
-            'ShowNames', 'ShowFunctions', 'StartOver'))
-        road = [
-            # keys, the focused button after them, what the program says
-            ([], show_names, []),
-            # Enter presses nothing, as on the desktop: Shift+Tab passes the hidden names.
-            (['Return', 'shift+Tab'], self.caption('ShowAll'), []),
-            (['Tab'], show_names, []),
-            # The names come without a word: they are found with Tab.
-            (['space'], show_names, []),
-            (['shift+Tab'], nucleus, []),
-            (['space'], nucleus, function(nucleus)),
-            # Pressed again, the box stays as it was, and the pupil hears its function again.
-            (['space'], nucleus, function(nucleus)),
-            (['shift+Tab'], cytoplasm, []),
-            (['space'], cytoplasm, function(cytoplasm)),
-            (['Tab'], nucleus, []),
-            (['Tab'], show_names, []),
-            (['Tab'], self.caption('HideNames'), []),
-            (['Tab'], start_over, []),
-            (['Tab'], show_functions, []),
-            # Every function that appears, in Tab order; the one already shown is not again.
-            (['space'], show_functions,
-             [said for caption in in_tab_order if caption != cytoplasm
-              for said in function(caption)]),
-            (['shift+Tab'], start_over, []),
-            (['space'], start_over, []),
-        ]
+        road = keyboard_road(self.lesson)
         # Each step after the one before: a wrong one would make all that follow wrong too.
         expected = []
         for keys, focused, said in road:
