@@ -128,6 +128,8 @@ Var OldFolder
 !macroend
 !macro INSTALL _file _folder _staged
     SetOutPath "$INSTDIR\${_folder}"
+    ; Written anew, so that it takes the folder's rights rather than keeping an old file's.
+    Delete "$INSTDIR\${_file}"
     File "/oname=$INSTDIR\${_file}" "${INST_DIR}/${_staged}"
 !macroend
 ; What FOR_EACH_RECORDED does with each file of the version installed.
@@ -176,7 +178,9 @@ Function CheckNotRunning
 FunctionEnd
 
 ; Outside Program Files the folder would keep the rights of the folder above, where every user may
-; change files: it gets those of Program Files instead, or nothing is installed.
+; change files: it gets those of Program Files instead, or nothing is installed. Set on the folder
+; alone, not passed down to what it holds already: the files this installs are written anew and
+; take them, and a school's own file keeps its own. (A drive's root NSIS refuses itself.)
 Function SecureFolder
     CreateDirectory "$INSTDIR"
     GetFullPathName $R0 "$INSTDIR"
@@ -195,16 +199,14 @@ Function SecureFolder
             Return
         ${EndIf}
     ${Next}
-    StrCpy $0 -1
+    StrCpy $0 0
     System::Call 'advapi32::ConvertStringSecurityDescriptorToSecurityDescriptorW(w "${FOLDER_RIGHTS}", i 1, *p .r1, p 0) i .r2'
     ${If} $2 != 0
-        System::Call 'advapi32::GetSecurityDescriptorOwner(p r1, *p .r3, *i .r4) i .r2'
-        System::Call 'advapi32::GetSecurityDescriptorDacl(p r1, *i .r4, *p .r5, *i .r6) i .r2'
-        ; OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION | PROTECTED_DACL_SECURITY_INFORMATION
-        System::Call 'advapi32::SetNamedSecurityInfoW(w R0, i 1, i 0x80000005, p r3, p 0, p r5, p 0) i .r0'
+        ; OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION
+        System::Call 'advapi32::SetFileSecurityW(w R0, i 5, p r1) i .r0'
         System::Call 'kernel32::LocalFree(p r1)'
     ${EndIf}
-    ${If} $0 != 0
+    ${If} $0 == 0
         RMDir "$R0"
         MessageBox MB_OK|MB_ICONSTOP "$(NoRights)" /SD IDOK
         SetErrorLevel ${EXIT_RIGHTS_FAILED}
