@@ -17,6 +17,7 @@ session.
 import base64
 import functools
 import gzip
+import hashlib
 import http.server
 import os
 import re
@@ -1043,9 +1044,55 @@ class Site:
         return f'http://127.0.0.1:{self.port}/'
 
 
-def worker_version(directory):
+WORKER_FILE = re.compile(r"^    '([^']+)': '([0-9a-f]{64})',$", re.M)
+
+
+def worker_text(directory):
     with open(os.path.join(directory, 'service-worker.js'), encoding='utf-8') as file:
-        return re.search(r"^const version = '([^']*)';$", file.read(), re.M).group(1)
+        return file.read()
+
+
+def worker_cache(directory):
+    """What the folder's worker names its copy by: the version and the digest of the files."""
+    text = worker_text(directory)
+    version = re.search(r"^const version = '([^']*)';$", text, re.M).group(1)
+    contents = re.search(r"^const contents = '([0-9a-f]+)';$", text, re.M).group(1)
+    return f'{version} {contents}'
+
+
+def rebuild_worker(directory, version=None, digests=()):
+    """Rewrites the folder's worker as the build writes it for the files as they lie there now,
+    but for the paths of `digests`, which it lists with those digests; with `version`, of that
+    version."""
+    text = worker_text(directory)
+    listed = []
+    for path, _ in WORKER_FILE.findall(text):
+        with open(os.path.join(directory, 'index.html' if path == './' else path), 'rb') as file:
+            digest = dict(digests).get(path) or hashlib.sha256(file.read()).hexdigest()
+        listed.append((path, digest))
+    text = WORKER_FILE.sub(lambda m: f"    '{m[1]}': '{dict(listed)[m[1]]}',", text)
+    contents = hashlib.sha256(''.join(f'{d}  {p}\n' for p, d in listed).encode()).hexdigest()
+    text = re.sub(r"^const contents = '[0-9a-f]+';$", f"const contents = '{contents[:16]}';",
+                  text, flags=re.M)
+    if version:
+        text = re.sub(r"^const version = '[^']*';$", f"const version = '{version}';", text,
+                      flags=re.M)
+    with open(os.path.join(directory, 'service-worker.js'), 'w', encoding='utf-8') as file:
+        file.write(text)
+
+
+def retitled(directory, title):
+    """A copy of the folder whose page has another title, its worker rebuilt for it."""
+    copy = tempfile.mkdtemp()
+    shutil.copytree(directory, copy, dirs_exist_ok=True)
+    path = os.path.join(copy, 'index.html')
+    with open(path, encoding='utf-8') as file:
+        text = file.read()
+    assert f'<title>{TITLE}</title>' in text
+    with open(path, 'w', encoding='utf-8') as file:
+        file.write(text.replace(f'<title>{TITLE}</title>', f'<title>{title}</title>'))
+    rebuild_worker(copy)
+    return copy
 
 
 class TestOffline(unittest.TestCase):
@@ -1060,26 +1107,33 @@ class TestOffline(unittest.TestCase):
         self.addCleanup(browser.close)
         return browser
 
-    def kept(self, version):
-        """Waits until the page's worker is active with `version`'s files, and no other
-        version's, in the browser's caches."""
-        name = f'cell-structure {self.site.url} {version}'
+    def kept(self, directory):
+        """Waits until the page's worker is active with the copy that `directory`'s worker
+        names, and no other, in the browser's caches."""
+        name = f'cell-structure {self.site.url} {worker_cache(directory)}'
 
         def state():
             return self.browser.run("""
                 return navigator.serviceWorker.getRegistration().then(async (registration) =>
                     [registration && !registration.installing && !registration.waiting &&
                      registration.active && registration.active.state, await caches.keys()]);""")
-        bounded_wait(f'the worker active with the files of {version}', state,
+        bounded_wait(f'the worker active with the copy {name}', state,
                      until=lambda seen: seen[0] == 'activated' and name in seen[1], seconds=30)
         return state()[1], name
+
+    def copy(self, title, **rebuild):
+        copy = retitled(folder, title)
+        self.addCleanup(shutil.rmtree, copy, ignore_errors=True)
+        if rebuild:
+            rebuild_worker(copy, **rebuild)
+        return copy
 
     def test_opens_without_the_server(self):
         self.browser = self.fresh_browser()
         self.site.serve(folder)
         Handler.fetched.clear()
         self.assertEqual(self.browser.open(self.site.url), 'running', self.browser.status())
-        self.kept(worker_version(folder))
+        self.kept(folder)
         # The page and the worker each took the program's gzip form from this plain server,
         # never the program as it is.
         self.assertEqual(Handler.fetched.count('cell-structure.wasm.gz'), 2, Handler.fetched)
@@ -1096,35 +1150,60 @@ class TestOffline(unittest.TestCase):
 
     def test_new_version_replaces_the_old(self):
         self.browser = self.fresh_browser()
-        old = worker_version(folder)
-        new = old + '.1'
-        copy = tempfile.mkdtemp()
-        self.addCleanup(shutil.rmtree, copy, ignore_errors=True)
-        shutil.copytree(folder, copy, dirs_exist_ok=True)
-        for name, before, after in (
-                ('service-worker.js', f"const version = '{old}';", f"const version = '{new}';"),
-                ('index.html', f'<title>{TITLE}</title>', f'<title>{TITLE} {new}</title>')):
-            path = os.path.join(copy, name)
-            with open(path, encoding='utf-8') as file:
-                text = file.read()
-            self.assertIn(before, text)
-            with open(path, 'w', encoding='utf-8') as file:
-                file.write(text.replace(before, after))
+        new = worker_cache(folder).split()[0] + '.1'
+        self.replaced_by(self.copy(f'{TITLE} {new}', version=new), f'{TITLE} {new}')
 
+    def test_rebuilt_folder_of_the_same_version_replaces_the_old(self):
+        """One file changed, the version number not: the next visit still brings it."""
+        self.browser = self.fresh_browser()
+        copy = self.copy(f'{TITLE} (rebuilt)')
+        self.assertEqual(worker_cache(copy).split()[0], worker_cache(folder).split()[0])
+        self.assertNotEqual(worker_cache(copy), worker_cache(folder))
+        self.replaced_by(copy, f'{TITLE} (rebuilt)')
+
+    def replaced_by(self, copy, title):
         self.site.serve(folder)
         self.assertEqual(self.browser.open(self.site.url), 'running', self.browser.status())
-        self.kept(old)
-        # This visit finds the new version; its worker fetches all of it and takes over.
+        self.kept(folder)
+        # This visit finds the new build; its worker fetches all of it and takes over.
         self.site.serve(copy)
         self.assertEqual(self.browser.open(self.site.url), 'running', self.browser.status())
-        caches, name = self.kept(new)
+        caches, name = self.kept(copy)
         self.assertEqual(self.browser.open(self.site.url), 'running', self.browser.status())
-        self.assertEqual(self.browser.title(), f'{TITLE} {new}')
-        self.assertEqual(caches, [name], 'the old version kept beside the new')
-        # And the new version as the browser keeps it, without the server.
+        self.assertEqual(self.browser.title(), title)
+        self.assertEqual(caches, [name], 'the old copy kept beside the new')
+        # And the new build as the browser keeps it, without the server.
         self.site.stop()
         self.assertEqual(self.browser.open(self.site.url), 'running', self.browser.status())
-        self.assertEqual(self.browser.title(), f'{TITLE} {new}')
+        self.assertEqual(self.browser.title(), title)
+
+    def test_half_updated_folder_never_kept(self):
+        """A server caught halfway through a copy of another build: its page and worker, the
+        old program. The worker keeps none of it, and the page opens offline as it was."""
+        self.browser = self.fresh_browser()
+        copy = self.copy(f'{TITLE} (half)', digests={'cell-structure.wasm': '0' * 64})
+        self.site.serve(folder)
+        self.assertEqual(self.browser.open(self.site.url), 'running', self.browser.status())
+        _, kept = self.kept(folder)
+        self.site.serve(copy)
+        # The browser's check for a new worker, as a visit makes it, and the install it starts.
+        outcome = self.browser.run("""
+            return navigator.serviceWorker.getRegistration().then(async (registration) => {
+                await registration.update().catch(() => {});
+                const worker = registration.installing || registration.waiting;
+                if (worker)
+                    await new Promise((settled) => {
+                        const check = () => ['redundant', 'activated'].includes(worker.state) &&
+                            settled();
+                        worker.addEventListener('statechange', check);
+                        check();
+                    });
+                return [worker ? worker.state : 'none', await caches.keys()];
+            });""")
+        self.assertEqual(outcome, ['redundant', [kept]], 'the half-updated build kept')
+        self.site.stop()
+        self.assertEqual(self.browser.open(self.site.url), 'running', self.browser.status())
+        self.assertEqual(self.browser.title(), TITLE)
 
     def test_plain_http_runs_without_it(self):
         """From a school's server by name over http: no worker, and not a word of it."""
