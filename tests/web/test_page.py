@@ -206,6 +206,7 @@ class Desktop:
 
 class Handler(http.server.SimpleHTTPRequestHandler):
     missing = set()  # paths answered with 404, as a server without those files would
+    unreadable = set()  # scripts sent as a browser too old for them reads them: a syntax error
     gzip_encoded = False  # .gz files sent as gzip-encoded, as some servers are set up to
     fetched = []  # the paths asked for by GET
 
@@ -213,6 +214,13 @@ class Handler(http.server.SimpleHTTPRequestHandler):
         self.fetched.append(self.path.lstrip('/'))
         if self.path.lstrip('/') in self.missing:
             self.send_error(404)
+        elif self.path.lstrip('/') in self.unreadable:
+            body = b'const unread = ;\n'
+            self.send_response(200)
+            self.send_header('Content-Type', 'text/javascript')
+            self.send_header('Content-Length', str(len(body)))
+            self.end_headers()
+            self.wfile.write(body)
         else:
             super().do_GET()
 
@@ -496,14 +504,18 @@ class TestPage(unittest.TestCase):
              'Не удалось загрузить программу'),
             ('opened as a file', {'url': 'file://' + os.path.join(folder, 'index.html')}, set(),
              'веб-сервер'),
+            # What a browser older than the page's script makes of it (?. and ?? before
+            # Chromium 80, Firefox 74, Safari 13.1).
+            ('a browser too old for the page', {}, set(), 'Этот браузер слишком старый', True),
         ]
-        for what, how, missing, said in cases:
+        for what, how, missing, said, *too_old in cases:
             with self.subTest(what):
                 Handler.missing = missing
+                Handler.unreadable = {'page.js'} if too_old else set()
                 try:
                     state = page.open(**how)
                 finally:
-                    Handler.missing = set()
+                    Handler.missing, Handler.unreadable = set(), set()
                 self.assertEqual(state, 'problem', f'{what}: {page.status()!r}')
                 self.assertIn(said, page.status())
 
