@@ -204,7 +204,16 @@ class Desktop:
         self.process.wait(5)
 
 
+# The policy a careful school's server sends: nothing from elsewhere, no script made from a
+# string, no inline script; Qt's own stylesheet, which its wasm platform puts into the page, by
+# its digest (QT_STYLE, read from the page as the suite starts); and the data: images Qt gives
+# its window frame's buttons, which cannot run anything.
+STRICT_POLICY = ("default-src 'self'; script-src 'self' 'wasm-unsafe-eval'; "
+                 "style-src 'self' '{qt_style}'; img-src 'self' data:")
+
+
 class Handler(http.server.SimpleHTTPRequestHandler):
+    policy = None  # the Content-Security-Policy of every answer, once the suite knows it
     missing = set()  # paths answered with 404, as a server without those files would
     unreadable = set()  # scripts sent as a browser too old for them reads them: a syntax error
     gzip_encoded = False  # .gz files sent as gzip-encoded, as some servers are set up to
@@ -233,6 +242,9 @@ class Handler(http.server.SimpleHTTPRequestHandler):
     def end_headers(self):
         # Each case fetches afresh: a file that went missing must not come from the cache.
         self.send_header('Cache-Control', 'no-store')
+        if self.policy:
+            self.send_header('Content-Security-Policy', self.policy)
+            self.send_header('X-Content-Type-Options', 'nosniff')
         if self.gzip_encoded and self.path.endswith('.gz'):
             self.send_header('Content-Encoding', 'gzip')
         super().end_headers()
@@ -414,8 +426,18 @@ page = None
 
 
 def setUpModule():
+    """The page for the tests, every one of them served with the strict policy."""
     global page
     page = Page()
+    if page.open() != 'running':
+        return  # each test says what went wrong
+    styles = page.js("return [...shadow.querySelectorAll('style')].map((s) => s.textContent)")
+    digests = [base64.b64encode(hashlib.sha256(text.encode()).digest()).decode()
+               for text in styles]
+    if len(digests) != 1:
+        raise AssertionError(f"Qt's stylesheets in the page: {len(digests)}, not one")
+    Handler.policy = STRICT_POLICY.format(qt_style=f'sha256-{digests[0]}')
+    print(f'served with Content-Security-Policy: {Handler.policy}', file=sys.stderr)
 
 
 def tearDownModule():
