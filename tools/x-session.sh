@@ -92,7 +92,13 @@ if [ -n "$unfocused" ]; then
 fi
 "${wm[@]}" >"$work/openbox.log" 2>&1 &
 pids+=($!)
-wait_for wmctrl -m || { cat "$work/openbox.log" >&2; exit 1; }
+# Both logs, should it not come up: whether the server still ran, and what it said.
+wait_for wmctrl -m || {
+    cat "$work/openbox.log" >&2
+    kill -0 "$xvfb" 2>/dev/null || echo "${0##*/}: Xvfb $DISPLAY has ended" >&2
+    cat "$work/xvfb.log" >&2
+    exit 1
+}
 
 if [ -n "$serve" ]; then
     printf -- '-%s\n' "${cleared[@]}"

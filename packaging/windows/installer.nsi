@@ -1,8 +1,9 @@
 ; SPDX-License-Identifier: MIT
 ; The Windows installer, made by cpack from NSIS.template.in, which defines the program's identity
-; (TITLE, VERSION, APP_ID, VENDOR, MSI_UPGRADE_CODE), SIGN_SCRIPT and the folder's files (CELL_FILES): the
-; program folder under Program Files, a Start-menu entry for every user, an uninstaller with its
-; Apps-and-features entry. Run over an installed version, it takes that one's place.
+; (TITLE, VERSION, APP_ID, VENDOR, MSI_UPGRADE_CODE), SIGN_SCRIPT and the folder's files
+; (CELL_FILES): the program folder under Program Files, a Start-menu entry for every user, an
+; uninstaller with its Apps-and-features entry. Run over an installed version, it takes that
+; one's place.
 ; Silent for a classroom:  cell-structure-VERSION-setup.exe /S [/D=C:\path\to\folder]
 ;                          "C:\path\to\folder\uninstall.exe" /S _?=C:\path\to\folder
 ; It either finishes or changes nothing that it can check first: the exit codes below say which.
@@ -228,7 +229,10 @@ Section
             SetErrorLevel ${EXIT_REMOVE_FAILED}
             Abort
         ${EndIf}
-        RMDir "$OldFolder"
+        ; Left where this version goes: it has its rights already.
+        ${If} $OldFolder != $INSTDIR
+            RMDir "$OldFolder"
+        ${EndIf}
     ${EndIf}
     ; This version's record before its files, so that a run stopped halfway leaves the next one
     ; every file it may have written to remove.

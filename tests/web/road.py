@@ -1,7 +1,22 @@
 # SPDX-License-Identifier: MIT
 """A pupil's road through the window by keyboard, from the program's own tables: each step's
 keys, the button that has the focus after them, and the sentences the program then says. The
-page's tests walk it in every browser (test_page.py, webkit_keys.py)."""
+page's tests walk it in every browser (test_page.py, webkit_keys.py), each step waited for."""
+
+import time
+
+
+def bounded_wait(what, probe, until=bool, seconds=10.0, interval=0.05):
+    """Returns the first value of probe() that `until` accepts; fails, saying what it saw,
+    after `seconds`."""
+    deadline = time.monotonic() + seconds
+    while True:
+        seen = probe()
+        if until(seen):
+            return seen
+        if time.monotonic() > deadline:
+            raise AssertionError(f'waited {seconds:g} s for {what}; last saw {seen!r}')
+        time.sleep(interval)
 
 
 def keyboard_road(lesson):

@@ -34,7 +34,7 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), '..'
 from browser import Browser  # noqa: E402
 from desktop import Lesson  # noqa: E402  (the desktop tests' reader of the lesson's tables)
 import download  # noqa: E402  (what the browser downloads; bench/web_download.py prints it)
-from road import keyboard_road  # noqa: E402
+from road import bounded_wait, keyboard_road  # noqa: E402
 
 import brotli  # noqa: E402
 
@@ -65,18 +65,6 @@ SCHOOL = 'school.test'
 def chromium_only(test):
     return unittest.skipUnless(BROWSER == 'chromium', "Chromium's DevTools protocol")(test)
 
-
-def bounded_wait(what, probe, until=bool, seconds=10.0, interval=0.05):
-    """Returns the first value of probe() that `until` accepts; fails, saying what it saw,
-    after `seconds`."""
-    deadline = time.monotonic() + seconds
-    while True:
-        seen = probe()
-        if until(seen):
-            return seen
-        if time.monotonic() > deadline:
-            raise AssertionError(f'waited {seconds:g} s for {what}; last saw {seen!r}')
-        time.sleep(interval)
 
 
 def settled(what, capture, before=None):

@@ -23,7 +23,7 @@ import unittest
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', 'atspi'))
 from desktop import Lesson  # noqa: E402
 from download import PlainHandler  # noqa: E402
-from road import keyboard_road  # noqa: E402
+from road import bounded_wait, keyboard_road  # noqa: E402
 
 from selenium import webdriver  # noqa: E402
 from selenium.webdriver.common.action_chains import ActionChains  # noqa: E402
@@ -41,17 +41,6 @@ while (e && e.shadowRoot && e.shadowRoot.activeElement) e = e.shadowRoot.activeE
 return e ? String(e.tagName.toLowerCase() + '\\n' +
                   (e.getAttribute('aria-label') || e.textContent || '')) : '';
 '''
-
-
-def bounded_wait(what, probe, until, seconds=10.0):
-    deadline = time.monotonic() + seconds
-    while True:
-        seen = probe()
-        if until(seen):
-            return seen
-        if time.monotonic() > deadline:
-            raise AssertionError(f'waited {seconds:g} s for {what}; last saw {seen!r}')
-        time.sleep(0.05)
 
 
 class TestWebKit(unittest.TestCase):
