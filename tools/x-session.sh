@@ -48,7 +48,7 @@ export XDG_RUNTIME_DIR=$work/runtime XDG_CONFIG_HOME=$work/config LC_ALL=C.UTF-8
 # display, and the session whose server then ends takes the other's display with it. A
 # display whose socket or lock file is there is passed over; one that a server holds without
 # them (its socket file removed) makes Xvfb stop at once, and the next is tried.
-# -displayfd writes the number once the server takes clients.
+# -displayfd writes the number once the server takes clients; a client then has to get in.
 exec {x_lock}</tmp
 flock "$x_lock"
 display=0
@@ -67,7 +67,15 @@ while :; do
         [ "$tries" -lt 300 ] || { echo "${0##*/}: Xvfb :$display did not come up" >&2; exit 1; }
         sleep 0.05
     done
-    [ ! -s "$work/display" ] || break
+    if [ -s "$work/display" ]; then
+        # The server must answer its clients. Under load on two cores, a session's window
+        # manager once found no server at a display whose Xvfb had said it was ready and still
+        # ran: such a display is left, said so, and the next one tried.
+        DISPLAY=":$display" wait_for xprop -root && break
+        echo "${0##*/}: Xvfb :$display is up but takes no client; trying the next display." \
+            "Listening there: $(grep -c "/tmp/.X11-unix/X$display\$" /proc/net/unix) sockets" >&2
+        kill "$xvfb" 2>/dev/null || true
+    fi
     wait "$xvfb" || true
     display=$((display + 1))
     [ "$display" -lt 64 ] || { cat "$work/xvfb.log" >&2; exit 1; }
