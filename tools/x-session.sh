@@ -49,11 +49,31 @@ export XDG_RUNTIME_DIR=$work/runtime XDG_CONFIG_HOME=$work/config LC_ALL=C.UTF-8
 # display whose socket or lock file is there is passed over; one that a server holds without
 # them (its socket file removed) makes Xvfb stop at once, and the next is tried.
 # -displayfd writes the number once the server takes clients; a client then has to get in.
+# A server also listens on the display's abstract socket, @/tmp/.X11-unix/XN, which clients
+# try first and which a server in another mount namespace (another Debian 13 run's chroot), or
+# one still ending after its files went, may hold while this /tmp shows nothing: a display
+# whose abstract socket is listed is passed over too, and the one chosen must turn out to be
+# held by this session's server, or the next is tried.
+# abstract_holders N: the inodes of the sockets bound to display N's abstract name.
+abstract_holders() {
+    awk -v name="@/tmp/.X11-unix/X$1" '$8 == name { print $7 }' /proc/net/unix 2>/dev/null
+}
+# holds_own_display N PID: display N's abstract socket, if there is one, is the process PID's.
+holds_own_display() {
+    local inodes inode
+    inodes=$(abstract_holders "$1")
+    [ -n "$inodes" ] || return 0
+    for inode in $inodes; do
+        find "/proc/$2/fd" -lname "socket:\[$inode\]" 2>/dev/null | grep -q . && return 0
+    done
+    return 1
+}
 exec {x_lock}</tmp
 flock "$x_lock"
 display=0
 while :; do
-    while [ -e "/tmp/.X11-unix/X$display" ] || [ -e "/tmp/.X$display-lock" ]; do
+    while [ -e "/tmp/.X11-unix/X$display" ] || [ -e "/tmp/.X$display-lock" ] ||
+        [ -n "$(abstract_holders "$display")" ]; do
         display=$((display + 1))
     done
     # (The server does not keep the lock: it would hold it as long as it runs.)
@@ -71,9 +91,14 @@ while :; do
         # The server must answer its clients. Under load on two cores, a session's window
         # manager once found no server at a display whose Xvfb had said it was ready and still
         # ran: such a display is left, said so, and the next one tried.
-        DISPLAY=":$display" wait_for xprop -root && break
-        echo "${0##*/}: Xvfb :$display is up but takes no client; trying the next display." \
-            "Listening there: $(grep -c "/tmp/.X11-unix/X$display\$" /proc/net/unix) sockets" >&2
+        if ! holds_own_display "$display" "$xvfb"; then
+            echo "${0##*/}: another server holds :$display's abstract socket;" \
+                "trying the next display" >&2
+        elif DISPLAY=":$display" wait_for xprop -root; then
+            break
+        else
+            echo "${0##*/}: Xvfb :$display is up but takes no client; trying the next display" >&2
+        fi
         kill "$xvfb" 2>/dev/null || true
     fi
     wait "$xvfb" || true
