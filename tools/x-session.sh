@@ -123,15 +123,31 @@ if [ -n "$unfocused" ]; then
     sed 's|<focusNew>yes</focusNew>|<focusNew>no</focusNew>|' /etc/xdg/openbox/rc.xml >"$work/rc.xml"
     wm+=(--config-file "$work/rc.xml")
 fi
-"${wm[@]}" >"$work/openbox.log" 2>&1 &
-pids+=($!)
-# Both logs, should it not come up: whether the server still ran, and what it said.
-wait_for wmctrl -m || {
-    cat "$work/openbox.log" >&2
-    kill -0 "$xvfb" 2>/dev/null || echo "${0##*/}: Xvfb $DISPLAY has ended" >&2
-    cat "$work/xvfb.log" >&2
-    exit 1
-}
+# Under load on two cores, openbox has at times failed to open a display that had just taken a
+# client (the first runs of the Debian 13 suite with the WebKit and signing tests beside the
+# others, once in some forty sessions): it is started again, a few times, before the session
+# fails with both logs and whether the server still ran.
+for attempt in 1 2 3; do
+    "${wm[@]}" >"$work/openbox.log" 2>&1 &
+    wm_pid=$!
+    pids+=("$wm_pid")
+    tries=0
+    until wmctrl -m >/dev/null 2>&1; do
+        tries=$((tries + 1))
+        kill -0 "$wm_pid" 2>/dev/null && [ "$tries" -lt 300 ] || break
+        sleep 0.05
+    done
+    wmctrl -m >/dev/null 2>&1 && break
+    echo "${0##*/}: openbox did not come up on $DISPLAY (attempt $attempt):" \
+        "$(cat "$work/openbox.log")" >&2
+    kill "$wm_pid" 2>/dev/null || true
+    if [ "$attempt" = 3 ]; then
+        kill -0 "$xvfb" 2>/dev/null || echo "${0##*/}: Xvfb $DISPLAY has ended" >&2
+        cat "$work/xvfb.log" >&2
+        exit 1
+    fi
+    sleep 0.5
+done
 
 if [ -n "$serve" ]; then
     printf -- '-%s\n' "${cleared[@]}"
