@@ -116,6 +116,16 @@ void PageMirror::switchOn()
     }
     m_on = true;
 
+    // Qt mirrors each function box as a text area behind the canvas, and WebKit (Safari)
+    // paints a text area's scroll bar and resize corner in front of everything, over the
+    // drawn window. A stylesheet made in script, not one in the page, is within a strict
+    // Content-Security-Policy. (Browsers without constructed stylesheets paint neither.)
+    if (const val sheets = root["adoptedStyleSheets"]; sheets.isArray()) {
+        val sheet = val::global("CSSStyleSheet").new_();
+        sheet.call<void>("replaceSync", val("textarea { overflow: hidden; resize: none; }"));
+        val(root).set("adoptedStyleSheets", sheets.call<val>("concat", sheet));
+    }
+
     // Qt makes a plain block of the picture with its name as text; on the desktop it is an
     // image with that name.
     QWidget *frame = m_form.pictureFrame();

@@ -1,6 +1,7 @@
 # SPDX-License-Identifier: MIT
-"""A headless browser for the page's tests: Chromium or Firefox ESR, each driven by
-tests/web/driver/driver.mjs through the same calls."""
+"""A browser for the page's tests: Chromium or Firefox ESR, headless, each driven by
+tests/web/driver/driver.mjs, or WebKitGTK in an X session of its own, driven by
+tests/web/webkit_browser.py; all three through the same calls."""
 
 import base64
 import json
@@ -8,8 +9,9 @@ import os
 import select
 import subprocess
 
-DRIVER = os.path.join(os.path.dirname(os.path.abspath(__file__)), 'driver', 'driver.mjs')
-BROWSERS = ('chromium', 'firefox')
+HERE = os.path.dirname(os.path.abspath(__file__))
+DRIVER = os.path.join(HERE, 'driver', 'driver.mjs')
+BROWSERS = ('chromium', 'firefox', 'webkit')
 
 
 class Browser:
@@ -22,9 +24,17 @@ class Browser:
                  screen_reader=False):
         assert name in BROWSERS, name
         self.name = name
+        if name == 'webkit':
+            # Its window on a display of its own, where it has the keyboard's focus whatever
+            # other window the caller's display shows.
+            assert not screen_reader, 'WebKitGTK is not set up for a screen reader here'
+            command = [os.path.join(HERE, '..', '..', 'tools', 'x-session.sh'), '--',
+                       '/usr/bin/python3', os.path.join(HERE, 'webkit_browser.py')]
+        else:
+            command = ['node', DRIVER, os.environ['CELL_WEB_DRIVER'], name]
         self.process = subprocess.Popen(
-            ['node', DRIVER, os.environ['CELL_WEB_DRIVER'], name, *map(str, size),
-             *([] if scripts else ['--no-scripts']), *(['--headed'] if headed else []),
+            [*command, *map(str, size), *([] if scripts else ['--no-scripts']),
+             *(['--headed'] if headed else []),
              *(['--screen-reader'] if screen_reader else []), *hosts],
             stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True, encoding='utf-8')
         self.version = self._answer(60)['ready']

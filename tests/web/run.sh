@@ -1,15 +1,15 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
-# The web page in headless Chromium and in headless Firefox ESR against the desktop window, on
-# Debian 13 (or in tools/debian13.sh's chroot): builds the page with tools/web/build.sh and the
-# desktop program and the lesson's texts helper with the release preset unless they are given,
-# installs the browsers' driver (tools/web/driver.sh), then runs tests/web/test_page.py once in
-# each browser in the private X session of tools/x-session.sh, where the desktop window is
-# captured for comparison, and the keyboard road in WebKitGTK (tests/web/webkit_keys.py); then
-# what Orca says of the page in each (tests/web/orca.sh). The zip
-# beside the folder must match its checksum file.
+# The web page in headless Chromium, headless Firefox ESR and WebKitGTK against the desktop
+# window, on Debian 13 (or in tools/debian13.sh's chroot): builds the page with
+# tools/web/build.sh and the desktop program and the lesson's texts helper with the release
+# preset unless they are given, installs the browsers' driver (tools/web/driver.sh), then runs
+# tests/web/test_page.py once in each browser in the private X session of tools/x-session.sh, where the desktop window is
+# captured for comparison (WebKitGTK's window in a session of its own: tests/web/browser.py);
+# then what Orca says of the page in Chromium and Firefox (tests/web/orca.sh). The zip beside
+# the folder must match its checksum file.
 #   tests/web/run.sh [WEB_FOLDER [PROGRAM [TEXTS_HELPER]]]
-#   CELL_WEB_BROWSERS  the browsers, of chromium and firefox (default: both)
+#   CELL_WEB_BROWSERS  the browsers, of chromium, firefox and webkit (default: all three)
 # Needs tools/web/debian-packages.txt, tools/web/browsers.txt and tools/web/webkit.txt besides
 # the packages of the tests that drive the real program.
 set -euo pipefail
@@ -37,26 +37,22 @@ export CELL_WEB_DRIVER
 # output after the other's, and each run to its end, whatever the other's came to.
 logs=$(mktemp -d)
 trap 'rm -rf "$logs"' EXIT
-read -ra browsers <<<"${CELL_WEB_BROWSERS:-chromium firefox}"
+read -ra browsers <<<"${CELL_WEB_BROWSERS:-chromium firefox webkit}"
 runs=()
 for browser in "${browsers[@]}"; do
     tools/x-session.sh -- python3 tests/web/test_page.py "$browser" "$(realpath "$folder")" \
         "$(realpath "$program")" "$(realpath "$texts")" >"$logs/$browser" 2>&1 &
     runs+=($!)
 done
-# Beside them, the keyboard road in WebKitGTK, Safari's engine (tests/web/webkit_keys.py).
-tools/x-session.sh -- python3 tests/web/webkit_keys.py "$(realpath "$folder")" \
-    "$(realpath "$texts")" >"$logs/webkit" 2>&1 &
-webkit=$!
 status=0
 for i in "${!browsers[@]}"; do
     wait "${runs[$i]}" || status=1
     echo "The page in ${browsers[$i]}:"
     cat "$logs/${browsers[$i]}"
 done
-wait "$webkit" || status=1
-echo "The keyboard road in WebKitGTK:"
-cat "$logs/webkit"
-# Then what Orca says of it, in each browser.
-tests/web/orca.sh "$folder" "$texts" || status=1
+# Then what Orca says of it, in each browser of those that are set up for a screen reader.
+heard=()
+for browser in "${browsers[@]}"; do [ "$browser" = webkit ] || heard+=("$browser"); done
+[ ${#heard[@]} -eq 0 ] ||
+    CELL_WEB_BROWSERS="${heard[*]}" tests/web/orca.sh "$folder" "$texts" || status=1
 exit $status

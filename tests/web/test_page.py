@@ -4,8 +4,9 @@
 
     test_page.py BROWSER WEB_FOLDER DESKTOP_PROGRAM TEXTS_HELPER
 
-BROWSER is chromium or firefox; every test runs in either, but for the checks that need what
-only Chromium's DevTools protocol gives (its accessibility tree, its installability check).
+BROWSER is chromium, firefox or webkit; every test runs in each, but for the checks that need
+what only Chromium's DevTools protocol gives (its accessibility tree, its installability check)
+and the touches, which WebKitGTK takes from no driver (tests/web/webkit_browser.py).
 Serves WEB_FOLDER on the loopback, opens it in the browser (tests/web/browser.py), starts
 DESKTOP_PROGRAM on the X display, and drives both through the same clicks and keys: each
 display in the page must be the desktop window's, caption for caption. What a screen reader
@@ -64,6 +65,9 @@ SCHOOL = 'school.test'
 
 def chromium_only(test):
     return unittest.skipUnless(BROWSER == 'chromium', "Chromium's DevTools protocol")(test)
+
+
+TOUCHLESS = BROWSER == 'webkit'  # the touches are checked in the other two
 
 
 
@@ -476,17 +480,19 @@ class TestPage(unittest.TestCase):
     def test_program_fetched_in_the_smallest_form_the_page_can_use(self):
         """From a server that sends files as they lie, the page fetches the program's gzip
         form and unpacks it; it falls back on the program itself where the form is missing or
-        the browser cannot unpack it, and takes a form the server itself calls gzip-encoded."""
+        the browser cannot unpack it, and takes a form the server itself calls gzip-encoded:
+        Chromium and Firefox unpack that one themselves, WebKit leaves a file of gzip's type
+        as it came."""
         wasm = os.path.getsize(os.path.join(folder, 'cell-structure.wasm'))
         packed = os.path.getsize(os.path.join(folder, 'cell-structure.wasm.gz'))
         cases = [
-            ('a plain server', {}, set(), False, packed),
-            ('no gzip form on the server', {}, {'cell-structure.wasm.gz'}, False, 0),
+            ('a plain server', {}, set(), False, {packed}),
+            ('no gzip form on the server', {}, {'cell-structure.wasm.gz'}, False, {0}),
             ('a browser that cannot unpack gzip', {'without': 'DecompressionStream'}, set(),
-             False, 0),
-            ('the gzip form sent gzip-encoded', {}, set(), True, wasm),
+             False, {0}),
+            ('the gzip form sent gzip-encoded', {}, set(), True, {wasm, packed}),
         ]
-        for what, how, missing, encoded, gz_body in cases:
+        for what, how, missing, encoded, gz_bodies in cases:
             with self.subTest(what):
                 Handler.missing, Handler.gzip_encoded = missing, encoded
                 try:
@@ -499,9 +505,9 @@ class TestPage(unittest.TestCase):
                     "return performance.getEntriesByType('resource').filter(e => e.decodedBodySize)"
                     ".map(e => [new URL(e.name).pathname.slice(1), e.decodedBodySize])")
                     if path not in missing}
-                self.assertEqual(bodies.get('cell-structure.wasm.gz', 0), gz_body, bodies)
-                self.assertEqual(bodies.get('cell-structure.wasm', 0), 0 if gz_body else wasm,
-                                 bodies)
+                self.assertIn(bodies.get('cell-structure.wasm.gz', 0), gz_bodies, bodies)
+                self.assertEqual(bodies.get('cell-structure.wasm', 0),
+                                 0 if 0 not in gz_bodies else wasm, bodies)
 
     def test_bad_conditions_say_so_in_russian(self):
         cases = [
@@ -683,6 +689,8 @@ class TestSizing(unittest.TestCase):
                  for command in ('ShowFunctions', 'HideFunctions', 'ShowAll', 'StartOver')]
         for by in ('mouse', 'finger'):
             with self.subTest(by):
+                if by == 'finger' and TOUCHLESS:
+                    self.skipTest('no touch input in this browser')
                 self.assertEqual(page.open(), 'running', page.status())
                 self.check_viewport(f'{by}: at start')
                 left, top, width, height = page.window_rect()
@@ -754,9 +762,10 @@ class TestSizing(unittest.TestCase):
 # this Chromium takes from the loopback; with the program sent as it is from a plain server,
 # 6.2 MB; with all of Qt's features, 10.75 and 3.64 MB. The limits leave room above today's
 # figures and stay below what an uncut face (+0.70 MB plain, +0.3 MB as brotli), Qt's style
-# icons (+0.36 MB either way) or the program sent as it is brings.
+# icons (+0.36 MB either way) or the program sent as it is brings. WebKit takes brotli over https
+# alone: from the loopback's http, gzip, 2.47 MB today.
 PLAIN_LIMIT = 3_000_000
-COMPRESSED_LIMIT = 2_100_000
+COMPRESSED_LIMIT = {'br': 2_100_000, 'gzip': 2_600_000}
 
 
 class TestDownload(unittest.TestCase):
@@ -797,7 +806,7 @@ class TestDownload(unittest.TestCase):
                 form = os.path.join(folder, name + ('.br' if coding == 'br' else '.gz'))
                 self.assertGreaterEqual(size, os.path.getsize(form))
         packed_total = sum(size for size, _, _ in packed.values())
-        self.assertLess(packed_total, COMPRESSED_LIMIT, packed)
+        self.assertLess(packed_total, COMPRESSED_LIMIT[packed['cell-structure.wasm'][1]], packed)
         print(f'\n  downloaded: {plain_total} bytes plain, {packed_total} precompressed',
               file=sys.stderr)
 
@@ -861,6 +870,10 @@ class TestAccessibility(unittest.TestCase):
                          f'{"+".join(keys) or "the start"}',
                          lambda: (page.focused_node(), page.heard()),
                          until=lambda seen: seen == (('button', focused), expected))
+            # And there it stays: one button a key, not on its way to another.
+            time.sleep(0.3)
+            self.assertEqual(page.focused_node(), ('button', focused),
+                             f'after {"+".join(keys) or "the start"}')
         # Starting over has hidden the names; it has brought nothing to say.
         bounded_wait('the name buttons hidden', page.mirrored_buttons,
                      until=lambda seen: len(seen) == 6)
@@ -930,6 +943,7 @@ def gesture(desktop, kind, rect):
     mouse('mouseup', '1')
 
 
+@unittest.skipIf(TOUCHLESS, 'no touch input in this browser')
 class TestTaps(unittest.TestCase):
     """A tap in the page does what a click does on the desktop, once; a long press is a tap held
     longer, as a held click is a click; a finger dragged off a button presses nothing."""
