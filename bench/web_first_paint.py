@@ -19,6 +19,7 @@ import threading
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', 'tests', 'web'))
 from browser import Browser  # noqa: E402
+from qt_elements import CANVAS, SHADOW_CONTAINER  # noqa: E402
 
 folder = sys.argv[1]
 runs = int(sys.argv[2]) if len(sys.argv) > 2 else 5
@@ -37,11 +38,13 @@ threading.Thread(target=server.serve_forever, daemon=True).start()
 url = f'http://127.0.0.1:{server.server_address[1]}/'
 
 # Polls each frame until the window's canvas holds a pixel that is not blank; resolves with
-# the time since navigation began.
+# the time since navigation began. Its arguments: Qt's names of the canvas's shadow host and
+# of the canvas.
 FIRST_PAINT = """
+const [shadowContainer, canvasName] = arguments;
 return new Promise((done) => { const look = () => {
-    const host = document.querySelector('#qt-shadow-container');
-    const canvas = host?.shadowRoot?.querySelector('canvas');
+    const host = document.querySelector(shadowContainer);
+    const canvas = host?.shadowRoot?.querySelector(canvasName);
     if (canvas && canvas.width) {
         const data = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data;
         for (let i = 3; i < data.length; i += 4 * 97)
@@ -62,7 +65,8 @@ for run in range(runs):
                 'offline': False, 'latency': 20, 'downloadThroughput': mbit * 125_000,
                 'uploadThroughput': mbit * 125_000})
         page.open(url)
-        painted = page.call('run', seconds=130, script=FIRST_PAINT, args=[])
+        painted = page.call('run', seconds=130, script=FIRST_PAINT,
+                             args=[SHADOW_CONTAINER, CANVAS])
     finally:
         page.close()
     if painted is None:

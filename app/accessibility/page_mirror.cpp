@@ -3,6 +3,7 @@
 
 #include "form1.h"
 #include "picture_frame.h"
+#include "qt_wasm_elements.h"
 
 #include <QAccessible>
 #include <QApplication>
@@ -12,6 +13,9 @@
 
 #include <emscripten/html5.h>
 #include <emscripten/val.h>
+
+#include <set>
+#include <string>
 
 namespace cell {
 
@@ -32,15 +36,33 @@ val liveRegion()
     return val::global("document").call<val>("getElementById", val("spoken"));
 }
 
+// The way into the page goes by the names Qt gives its elements, which are not its API
+// (qt_wasm_elements.h). One that a Qt has renamed would leave a screen reader a silent page:
+// the console says which, once.
+val missing(const std::string &name, const char *consequence = "the screen reader mirror is off")
+{
+    static std::set<std::string> told;
+    if (told.insert(name).second)
+        val::global("console").call<void>(
+            "warn", "cell-structure: Qt's \"" + name + "\" not found in the page, " + consequence +
+                        " (the names are Qt 6.8.2's: app/accessibility/qt_wasm_elements.h)");
+    return val::null();
+}
+
 // Qt draws each screen into a shadow root under the element the page handed it; the mirror
 // lies in there, beside the canvas.
 val mirrorRoot()
 {
-    const val screens = val::module_property("qtContainerElements");
+    const val screens = val::module_property(qt_wasm::ContainerElements);
     if (!screens.isArray() || screens["length"].as<int>() == 0)
-        return val::null();
-    const val host = screens[0].call<val>("querySelector", val("#qt-shadow-container"));
-    return host.isNull() ? val::null() : host["shadowRoot"];
+        return missing(qt_wasm::ContainerElements);
+    const val host = screens[0].call<val>("querySelector", val(qt_wasm::ShadowContainer));
+    if (host.isNull())
+        return missing(qt_wasm::ShadowContainer);
+    // Qt opens it; a closed one would be null to the page.
+    const val shadow = host["shadowRoot"];
+    return shadow.isNull() ? missing(qt_wasm::ShadowContainer + std::string("'s shadow root"))
+                           : shadow;
 }
 
 // The mirror's element for a widget, named the way Qt names it.
@@ -91,8 +113,12 @@ void PageMirror::keepFocusOffCanvas()
     // aria-hidden) and the focused button's mirror would have lost the focus. Not editable, it
     // cannot take the focus; Qt's own pointer handling already keeps a click from moving it.
     const val root = mirrorRoot();
-    val canvas = root.isNull() ? val::null() : root.call<val>("querySelector", val("canvas"));
-    if (!canvas.isNull())
+    if (root.isNull())
+        return;
+    val canvas = root.call<val>("querySelector", val(qt_wasm::Canvas));
+    if (canvas.isNull())
+        missing(qt_wasm::Canvas, "the canvas takes the focus from the focused button's mirror");
+    else
         canvas.set("contentEditable", val("false"));
 }
 
@@ -102,18 +128,23 @@ void PageMirror::switchOn()
     if (m_on || root.isNull())
         return;
     keepFocusOffCanvas();
+    const val container = root.call<val>("querySelector", val(qt_wasm::A11yContainer));
+    if (container.isNull()) {
+        missing(qt_wasm::A11yContainer);
+        return;
+    }
     // Qt's switch for its mirror is a button of its own that only a screen reader finds, and
     // one more thing to find before the lesson: the window is small, so it is on for everyone.
-    const val enable = root.call<val>(
-        "querySelector",
-        val(".qt-window-a11y-container > button.hidden-visually-read-by-screen-reader"));
-    if (!enable.isNull()) {
-        // Qt builds the mirror from the application down, and warns that the application,
-        // which has no window, has no place in one.
-        QLoggingCategory::setFilterRules(QStringLiteral("qt.qpa.accessibility.warning=false"));
-        enable.call<void>("click");
-        QLoggingCategory::setFilterRules(QString());
+    const val enable = container.call<val>("querySelector", val(qt_wasm::EnableButton));
+    if (enable.isNull()) {
+        missing(qt_wasm::EnableButton);
+        return;
     }
+    // Qt builds the mirror from the application down, and warns that the application, which
+    // has no window, has no place in one.
+    QLoggingCategory::setFilterRules(QStringLiteral("qt.qpa.accessibility.warning=false"));
+    enable.call<void>("click");
+    QLoggingCategory::setFilterRules(QString());
     m_on = true;
 
     // Qt mirrors each function box as a text area behind the canvas, and WebKit (Safari)
@@ -135,18 +166,21 @@ void PageMirror::switchOn()
                            val(QAccessible::queryAccessibleInterface(frame)
                                    ->text(QAccessible::Name)
                                    .toStdString()));
+    } else {
+        // Qt names each element of its mirror by its widget's accessible id.
+        const QString id =
+            QAccessibleBridgeUtils::accessibleId(QAccessible::queryAccessibleInterface(frame));
+        missing("#" + id.toStdString(),
+                "the mirror's elements are not found by their widgets' accessible ids");
     }
     // A screen reader moves the page's focus itself, to the element it reads, and keys then
     // go from there: the window's focus must move along, or Space would press another button.
-    if (const val container = root.call<val>("querySelector", val(".qt-window-a11y-container"));
-        !container.isNull()) {
-        val::module_property("specialHTMLTargets").set(MirrorTarget, container);
-        emscripten_set_focusin_callback(
-            MirrorTarget, this, true, [](int, const EmscriptenFocusEvent *event, void *self) {
-                static_cast<PageMirror *>(self)->focusButtonOf(QString::fromUtf8(event->id));
-                return false;
-            });
-    }
+    val::module_property("specialHTMLTargets").set(MirrorTarget, container);
+    emscripten_set_focusin_callback(
+        MirrorTarget, this, true, [](int, const EmscriptenFocusEvent *event, void *self) {
+            static_cast<PageMirror *>(self)->focusButtonOf(QString::fromUtf8(event->id));
+            return false;
+        });
 
     followFocus(QApplication::focusWidget());
 }

@@ -20,6 +20,7 @@ import functools
 import gzip
 import hashlib
 import http.server
+import json
 import os
 import re
 import shutil
@@ -35,6 +36,7 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), '..'
 from browser import Browser  # noqa: E402
 from desktop import Lesson  # noqa: E402  (the desktop tests' reader of the lesson's tables)
 import download  # noqa: E402  (what the browser downloads; bench/web_download.py prints it)
+import qt_elements  # noqa: E402  (the names of Qt's elements, as the program has them)
 from road import bounded_wait, keyboard_road  # noqa: E402
 
 import brotli  # noqa: E402
@@ -277,13 +279,16 @@ class Page:
         return self.run("return document.getElementById('status').textContent")
 
     def js(self, script, *args):
+        """run() with `qt`, the names of Qt's elements (qt_elements), and `shadow`, the shadow
+        root Qt draws the window in."""
         return self.run(
-            "const shadow = document.querySelector('#qt-shadow-container').shadowRoot;\n" +
+            f"const qt = {json.dumps(qt_elements.names())};\n"
+            "const shadow = document.querySelector(qt.SHADOW_CONTAINER).shadowRoot;\n" +
             script, *args)
 
     def capture(self):
         width, height, data = self.js("""
-            const canvas = shadow.querySelector('canvas');
+            const canvas = shadow.querySelector(qt.CANVAS);
             const rgba = canvas.getContext('2d').getImageData(0, 0, canvas.width,
                                                               canvas.height).data;
             const rgb = new Uint8Array(rgba.length / 4 * 3);
@@ -302,7 +307,7 @@ class Page:
     def mirrored_buttons(self):
         """Qt's mirror of the shown buttons for screen readers: name -> (x, y, w, h)."""
         found = self.js("""
-            return [...shadow.querySelectorAll('.qt-window-a11y-container > button')]
+            return [...shadow.querySelectorAll(`${qt.A11Y_CONTAINER} > button`)]
                 .filter(b => b.ariaHidden !== 'true')
                 .map(b => [b.textContent, parseInt(b.style.left), parseInt(b.style.top),
                            parseInt(b.style.width), parseInt(b.style.height)]);""")
@@ -362,7 +367,7 @@ class Page:
     def window_rect(self):
         """The window's client area in the viewport: (x, y, w, h)."""
         return tuple(round(v) for v in self.js("""
-            const r = shadow.querySelector('canvas').getBoundingClientRect();
+            const r = shadow.querySelector(qt.CANVAS).getBoundingClientRect();
             return [r.left, r.top, r.width, r.height];"""))
 
     def click(self, x, y):
@@ -828,6 +833,12 @@ class TestAccessibility(unittest.TestCase):
     def caption(self, command):
         return self.lesson.button_for(command)['caption']
 
+    def test_qt_element_names_are_the_programs(self):
+        """The tests find Qt's elements by the names the program finds them by: a name that a
+        Qt update renames, changed in app/accessibility/qt_wasm_elements.h, changes in
+        tests/web/qt_elements.py with it."""
+        self.assertEqual(qt_elements.names(), qt_elements.header_names())
+
     @chromium_only
     def test_buttons_by_name_and_a_function_that_appears(self):
         self.assertEqual(page.open(), 'running', page.status())
@@ -889,7 +900,7 @@ class TestAccessibility(unittest.TestCase):
         show_all = self.caption('ShowAll')
         bounded_wait(f'«{self.caption("ShowNames")}» focused', page.focused_node,
                      until=lambda seen: seen == ('button', self.caption('ShowNames')))
-        page.js("""[...shadow.querySelectorAll('.qt-window-a11y-container > button')]
+        page.js("""[...shadow.querySelectorAll(`${qt.A11Y_CONTAINER} > button`)]
                        .find((button) => button.textContent === arguments[0]).focus();""",
                 show_all)
         page.keys('space')
