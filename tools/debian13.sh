@@ -2,12 +2,13 @@
 # SPDX-License-Identifier: MIT
 # The test suite on Debian 13 "trixie", in a chroot of its own beside this Debian 12 machine.
 #
-#   debian13.sh test [DEB]
+#   debian13.sh test [--keep-page] [DEB]
 #       makes the chroot if it is missing, clones this checkout into it (uncommitted changes
 #       to tracked files included) and runs "tools/dev.sh test" there as a user of its own
 #       (the Windows build included unless CELL_WINDOWS=OFF);
 #       with DEB, also installs that package there, opens its window and removes it again;
-#       leaves the web page it built in this checkout's build-web/, as tools/dev.sh web does
+#       with --keep-page, copies the web page it built into this checkout's build-web/, as
+#       tools/dev.sh web leaves it
 #   debian13.sh run COMMAND [ARGS...]
 #       the same, but runs COMMAND in the clone instead
 # Each run has a clone of its own, removed when it ends.
@@ -20,12 +21,14 @@ set -euo pipefail
 # shellcheck source=tools/lib.sh
 . "$(dirname "${BASH_SOURCE[0]}")/lib.sh" # before the cd, which a relative $0 would not survive
 cd "$(dirname "$self")/.."
-deb=""
+deb="" keep_page="" arguments=("$@")
 mode=${1:-}
 case $mode in
 test)
-    [ $# -le 2 ] || usage
-    [ $# -lt 2 ] || deb=$(realpath "$2")
+    shift
+    [ "${1:-}" != --keep-page ] || { keep_page=1 && shift; }
+    [ $# -le 1 ] || usage
+    [ $# -lt 1 ] || deb=$(realpath "$1")
     command=(bash -c 'echo "Debian $(cat /etc/debian_version) in the chroot, as $(id -un)," \
             "umask $(umask), LANG=${LANG:-(none)}" &&
         CELL_WINDOWS=$0 tools/dev.sh test &&
@@ -44,7 +47,8 @@ if [ "$(id -u)" -ne 0 ]; then
     # The cache folder is the user's: made here, as root it would be root's, and the user's
     # own tools could not keep anything beside the chroot in it.
     mkdir -p "${CELL_STRUCTURE_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/cell-structure}"
-    exec sudo --preserve-env=CELL_STRUCTURE_CACHE,CELL_REVISION,CELL_WINDOWS "$self" "$@"
+    exec sudo --preserve-env=CELL_STRUCTURE_CACHE,CELL_REVISION,CELL_WINDOWS \
+        "$self" "${arguments[@]}"
 fi
 
 suite=$debian13
@@ -137,12 +141,13 @@ exec chroot "$root" su --login -c "cd \"\$0\" && \"\$@\"" -- "$user" "$checkout"
 ' debian13 "$root" "$user" "${run#"$root"}/cell-structure" "${command[@]}"
 
 # The page the suite built there, for this machine's own screen reader to read (tools/dev.sh).
-if [ "$mode" = test ]; then
+if [ -n "$keep_page" ]; then
     mkdir -p build-web
     for page in "$run"/cell-structure/build-web/cell-structure-*-web; do
         [ -d "$page" ] || continue
         rm -rf "build-web/${page##*/}"
         cp -r "$page" build-web/
         chown -R "$(stat -c %u:%g .)" build-web
+        echo "The web page Debian 13 built and tested: build-web/${page##*/}"
     done
 fi

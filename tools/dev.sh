@@ -5,8 +5,8 @@
 #   tools/dev.sh test  install what is missing, build, run every test (release, then sanitizers),
 #                      then all of that again on Debian 13 (tools/debian13.sh), with the
 #                      Windows build under Wine (unless CELL_WINDOWS=OFF) and the web page in
-#                      Chromium and Firefox ESR added, and that page heard through Orca here
-#                      too; on Debian 13 itself, all of it there
+#                      Chromium, Firefox ESR and WebKitGTK added, and that page heard through
+#                      Orca here too; on Debian 13 itself, all of it there
 #   tools/dev.sh windows  install what is missing, cross-build the Windows program, its zip and
 #                         its installer into build-windows/ (tools/windows/build.sh), on Debian
 #                         13 or else in tools/debian13.sh's chroot
@@ -85,9 +85,8 @@ test)
     # On Debian 12 the browsers too, for Orca 43 in the page that the Debian 13 run makes.
     install_missing "${windows_packages[@]}" "${web_packages[@]}" tools/web/browsers.txt
     build release
+    # On Debian 13, whose Qt the page is built from, the page in the browsers too (ctest -L web).
     ctest --preset release
-    # The page in the browser, against the desktop window: on Debian 13, whose Qt it is built from.
-    [ ! "$trixie" ] || tests/web/run.sh
     # The same suite again under AddressSanitizer and UndefinedBehaviorSanitizer.
     build sanitize
     ctest --preset sanitize
@@ -96,8 +95,10 @@ test)
     if [ ! "$trixie" ]; then
         cpack -G DEB --config build/CPackConfig.cmake -B build/packages >/dev/null
         rm -rf build-web/cell-structure-*-web
-        tools/debian13.sh test build/packages/cell-structure_*_"$(dpkg --print-architecture)".deb
-        # The page that run built, heard through this Debian's Orca in both browsers.
+        tools/debian13.sh test --keep-page \
+            build/packages/cell-structure_*_"$(dpkg --print-architecture)".deb
+        # The page that run built and kept here, heard through this Debian's Orca in both
+        # browsers.
         tests/web/orca.sh build-web/cell-structure-*-web
     fi
     ;;

@@ -14,11 +14,19 @@ DRIVER = os.path.join(HERE, 'driver', 'driver.mjs')
 BROWSERS = ('chromium', 'firefox', 'webkit')
 
 
+def driver_modules():
+    """The driver's libraries: $CELL_WEB_DRIVER, or where tools/web/driver.sh installs them."""
+    if not os.environ.get('CELL_WEB_DRIVER'):
+        os.environ['CELL_WEB_DRIVER'] = subprocess.run(
+            [os.path.join(HERE, '..', '..', 'tools', 'web', 'driver.sh')], check=True,
+            stdout=subprocess.PIPE, text=True).stdout.strip()
+    return os.environ['CELL_WEB_DRIVER']
+
+
 class Browser:
     """One browser with one page, of a viewport of `size`, with JavaScript unless `scripts` is
     false, headless unless `headed`, set up for a screen reader's user if `screen_reader`; each
-    name of `hosts` resolves to the loopback. The libraries are those tools/web/driver.sh
-    installed into $CELL_WEB_DRIVER."""
+    name of `hosts` resolves to the loopback."""
 
     def __init__(self, name, size=(900, 660), hosts=(), scripts=True, headed=False,
                  screen_reader=False):
@@ -31,7 +39,7 @@ class Browser:
             command = [os.path.join(HERE, '..', '..', 'tools', 'x-session.sh'), '--',
                        '/usr/bin/python3', os.path.join(HERE, 'webkit_browser.py')]
         else:
-            command = ['node', DRIVER, os.environ['CELL_WEB_DRIVER'], name]
+            command = ['node', DRIVER, driver_modules(), name]
         self.process = subprocess.Popen(
             [*command, *map(str, size), *([] if scripts else ['--no-scripts']),
              *(['--headed'] if headed else []),

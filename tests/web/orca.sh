@@ -3,7 +3,7 @@
 # What a blind pupil hears of the web page: tests/atspi/tst_orca.py's road, with Orca, in the
 # page in Chromium and in Firefox ESR, one after the other (one Orca at a time for a user).
 # Builds the lesson's texts helper with the release preset unless it is given and installs
-# the browsers' driver (tools/web/driver.sh). Run on Debian 13 by tests/web/run.sh, and on
+# the browsers' driver (tools/web/driver.sh). Run on Debian 13 by CTest (web_orca_*), and on
 # Debian 12 by tools/dev.sh test with the page that the Debian 13 run built.
 #   tests/web/orca.sh WEB_FOLDER [TEXTS_HELPER]
 #   CELL_WEB_BROWSERS  the browsers, of chromium and firefox (default: both)

@@ -11,8 +11,8 @@ Serves WEB_FOLDER on the loopback, opens it in the browser (tests/web/browser.py
 DESKTOP_PROGRAM on the X display, and drives both through the same clicks and keys: each
 display in the page must be the desktop window's, caption for caption. What a screen reader
 gets from the page is compared with the program's own tables, which TEXTS_HELPER (the desktop
-accessibility tests' print_lesson) prints. Run it through tests/web/run.sh, which makes the X
-session.
+accessibility tests' print_lesson) prints. Run it in an X session, as CTest does (web_page_*:
+tests/web/CMakeLists.txt).
 """
 
 import base64
