@@ -186,18 +186,26 @@ class WebKitBrowser:
                     self.view.connect('load-failed', failed)]
         self.view.load_uri(url)
 
-    def run(self, done, script, args):
-        body = f'return (async function () {{\n{script}\n}}).apply(null, {json.dumps(args)});'
+    def run(self, done, script, args, tries=3):
+        body = (f'const value = await (async function () {{\n{script}\n}})'
+                f'.apply(null, {json.dumps(args)});\n'
+                'return value === undefined ? null : JSON.stringify(value);')
 
         def finished(view, result):
             try:
                 value = view.call_async_javascript_function_finish(result)
             except GLib.Error as error:
-                done(error=error.message)
+                # WebKit has at times answered a call made as the page starts with this and no
+                # value, once in some hundred calls: the call is made again.
+                if error.message == 'Unsupported result type' and tries > 1:
+                    GLib.timeout_add(100, lambda: self.run(done, script, args, tries - 1))
+                else:
+                    done(error=error.message)
                 return
-            text = value.to_json(0) if not value.is_undefined() else None
-            done(json.loads(text) if text else None)
-        self.view.call_async_javascript_function(body, -1, None, self.world, None, None, finished)
+            done(None if value.is_null() or value.is_undefined() else
+                 json.loads(value.to_string()))
+        self.view.call_async_javascript_function(body, -1, None, self.world, None, None,
+                                                 finished)
 
     def title(self, done):
         done(self.view.get_title() or '')
