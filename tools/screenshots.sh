@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
-# Regenerates the README's screenshots in docs/ from the built program, in the private X session
-# of tools/x-session.sh (Xvfb with openbox):
+# Regenerates the screenshots in docs/ (shown by the README and docs/ru/teacher.md) from the
+# built program, in the private X session of tools/x-session.sh (Xvfb with openbox):
 #   docs/start.png    the start display
 #   docs/names.png    after «Названия частей клетки: показать»
 #   docs/all.png      after «Показать все», the window made tall enough (client 650 x 681)

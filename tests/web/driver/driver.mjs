@@ -8,9 +8,9 @@
 //                   [HOST...]
 // MODULES is the folder npm installed package.json's libraries into (tools/web/driver.sh);
 // --no-scripts turns the browser's JavaScript off; --headed shows its window on $DISPLAY, as
-// a pupil's is, for a screen reader to read; --screen-reader sets the browser up as the README
-// asks for a screen reader's user; each HOST is a name that resolves to 127.0.0.1, as a
-// school's server name would to its server.
+// a pupil's is, for a screen reader to read; --screen-reader sets the browser up as
+// docs/ru/administrator.md asks for a screen reader's user; each HOST is a name that resolves
+// to 127.0.0.1, as a school's server name would to its server.
 import { createRequire } from 'node:module';
 import fs from 'node:fs';
 import os from 'node:os';
