@@ -19,6 +19,7 @@ msi=$(realpath "$1") folder=$(realpath "$2") cpack_config=$(realpath "$4")
 . "$3"
 here=$(cd "$(dirname "$0")" && pwd)
 . "$here/fresh-prefix.sh"
+[ -f "$msi" ] || fail "no MSI: $msi"
 checksum_matches "$msi"
 
 # make_msi OUT [CPACK_ARGUMENT…]: the build's MSI as cpack's External generator makes it, in OUT.
