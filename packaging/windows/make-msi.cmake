@@ -19,8 +19,8 @@ set(upgrade_code "${CPACK_CELL_MSI_UPGRADE_CODE}")
 string(UUID product_code NAMESPACE ${upgrade_code} NAME "product ${version}" TYPE SHA1 UPPER)
 string(UUID shortcut_guid NAMESPACE ${upgrade_code} NAME "Start-menu entry" TYPE SHA1 UPPER)
 
-# The staged files, by their paths in the folder, which is where wixl runs: the sources name no
-# folder of the build's, whose path may be anything (wixl's -D takes only ASCII).
+# The staged files, by their paths in the folder, which is where wixl runs: their sources name
+# no folder of the build's, whose path may be anything (wixl's -D takes only ASCII).
 file(GLOB_RECURSE files LIST_DIRECTORIES false RELATIVE "${stage}" "${stage}/*")
 if(NOT files)
     message(FATAL_ERROR "make-msi.cmake: cpack staged no files in ${stage}")
