@@ -3,46 +3,59 @@
 # The Windows Installer package under Wine, in a fresh prefix, as a school's administrator or
 # deployment tool runs it: msiexec /i … /qn puts the program folder under Program Files with a
 # Start-menu entry and an Apps-and-features entry, and the program starts from there; msiexec
-# /x … /qn takes all of it away again. An older version, made from the same folder with a
+# /x … /qn takes all of it away again. An older version, made by cpack from the same build with a
 # lower version and a file the newer lacks, is replaced by the newer one; run over the newer,
-# the older one refuses with its Russian message and changes nothing. Two builds of the package
-# from one folder are the same file.
+# the older one refuses with its Russian message and changes nothing. Two cpack runs of one
+# build make the same package.
 # Runs in an X session (tools/x-session.sh) for the program's window and the message.
-#   check_msi.sh MSI FOLDER IDENTITY MSI_CMAKE
-#     FOLDER: the program folder the package was made from; IDENTITY: the build's identity.sh;
-#     MSI_CMAKE: the build's msi.cmake, which makes the older package
+#   check_msi.sh MSI FOLDER IDENTITY CPACK_CONFIG
+#     FOLDER: the program folder of the build the package was made from; IDENTITY: the build's
+#     identity.sh; CPACK_CONFIG: the build's CPackConfig.cmake, which makes the older package
 set -euo pipefail
 # shellcheck source=tools/lib.sh
 . "$(dirname "${BASH_SOURCE[0]}")/../../tools/lib.sh"
 [ $# -eq 4 ] || usage
-msi=$(realpath "$1") folder=$(realpath "$2") make_msi=$(realpath "$4")
+msi=$(realpath "$1") folder=$(realpath "$2") cpack_config=$(realpath "$4")
 . "$3"
 here=$(cd "$(dirname "$0")" && pwd)
 . "$here/fresh-prefix.sh"
+[ -f "$msi" ] || fail "no MSI: $msi"
 checksum_matches "$msi"
 
-# The older version: the same folder with a file and a folder that the newer one no longer has.
-older=$work/older
-cp -r "$folder" "$older"
-mkdir "$older/retired"
-echo 'a file of the older version' >"$older/retired/old.txt"
-cmake -D "FOLDER=$older" -D "OUT=$work/older.msi" -D VERSION=0.99 -P "$make_msi" >/dev/null
+# make_msi OUT [CPACK_ARGUMENT…]: the build's MSI as cpack's External generator makes it, in OUT.
+make_msi() {
+    local out=$1
+    shift
+    cpack -G External --config "$cpack_config" -B "$out" "$@" >/dev/null
+}
 
-# Two builds of one folder at one SOURCE_DATE_EPOCH, at different times of the clock: the same
-# package, byte for byte, its summary dated by SOURCE_DATE_EPOCH.
+# The older version: the same files with a file and a folder that the newer one no longer has,
+# and the folder it should install. Made at the folder's time, which build.sh gave its files
+# and strip the headers of its program and DLLs, so that those it stages are the folder's own.
+older=$work/older
+mkdir -p "$older/files/retired"
+echo 'a file of the older version' >"$older/files/retired/old.txt"
+SOURCE_DATE_EPOCH=$(stat -c %Y "$folder/cell-structure.exe") make_msi "$older" \
+    -D CPACK_PACKAGE_VERSION=0.99 -D CPACK_PACKAGE_FILE_NAME=cell-structure-0.99 \
+    -D "CPACK_INSTALLED_DIRECTORIES=$older/files;."
+cp -r "$folder" "$older/folder"
+cp -r "$older/files/retired" "$older/folder/"
+
+# Two builds at one SOURCE_DATE_EPOCH, at different times of the clock, each staged afresh: the
+# same package, byte for byte, its summary dated by SOURCE_DATE_EPOCH.
 for build in 1 2; do
-    SOURCE_DATE_EPOCH=1700000000 cmake -D "FOLDER=$folder" -D "OUT=$work/again-$build.msi" \
-        -P "$make_msi" >/dev/null
+    SOURCE_DATE_EPOCH=1700000000 make_msi "$work/again-$build"
     [ "$build" = 2 ] || sleep 1
 done
-cmp "$work/again-1.msi" "$work/again-2.msi" >&2 || fail "two builds of one folder differ"
-created=$(TZ=UTC msiinfo suminfo "$work/again-1.msi" | sed -n 's/^Created: //p')
+again=("$work"/again-{1,2}/"${msi##*/}")
+cmp "${again[@]}" >&2 || fail "two builds of one tree differ"
+created=$(TZ=UTC msiinfo suminfo "${again[0]}" | sed -n 's/^Created: //p')
 [ "$created" = "Tue Nov 14 22:13:20 2023" ] ||
     fail "the package's summary is dated «$created», not by SOURCE_DATE_EPOCH"
 
 make_prefix
 cp "$msi" "$WINEPREFIX/drive_c/newer.msi"
-cp "$work/older.msi" "$WINEPREFIX/drive_c/older.msi"
+cp "$older/cell-structure-0.99.msi" "$WINEPREFIX/drive_c/older.msi"
 
 installed="$WINEPREFIX/drive_c/Program Files/cell-structure"
 # Windows puts a per-machine package's entry in every user's Start menu; Wine's msiexec puts
@@ -101,7 +114,7 @@ msiexec /x 'C:\newer.msi' /qn || fail "msiexec /x /qn failed, status $?"
 
 # The older version, then the newer over it: one entry, the newer's files, none of the older's.
 msiexec /i 'C:\older.msi' /qn || fail "the older package did not install, status $?"
-same_as "$older" "the older version installed"
+same_as "$older/folder" "the older version installed"
 msiexec /i 'C:\newer.msi' /qn || fail "the newer package did not install over the older, status $?"
 same_as "$folder" "the newer version installed over the older"
 [ "$(program_entries | sed 's/.* //')" = "$version" ] ||

@@ -2,9 +2,9 @@
 # SPDX-License-Identifier: MIT
 # The Windows program, cross-built with the Qt of tools/windows/cross-qt.sh through the windows
 # preset, and under build-windows/: the program folder cell-structure-VERSION/ (runs from
-# anywhere, a USB stick included; cmake --install), its zip and the installer
-# cell-structure-VERSION-setup.exe, each of those two with its SHA-256 checksum file (cpack), and
-# the Windows Installer package cell-structure-VERSION.msi with its own (make-msi.cmake).
+# anywhere, a USB stick included; cmake --install), and, each with its SHA-256 checksum file, its
+# zip, the installer cell-structure-VERSION-setup.exe and the Windows Installer package
+# cell-structure-VERSION.msi (cpack, as cpack --preset windows makes them in build-windows/).
 #   build.sh [--tests]  --tests: also the QtTest programs that run under Wine, in OUT/tests
 #                       (tests/windows/run_qttests.sh runs them)
 #   CELL_WINDOWS_OUT  the folder for all of it instead of build-windows/
@@ -50,8 +50,9 @@ cmake --install "$out/build" --strip --prefix "$out/$name" >/dev/null
 find "$out/$name" -exec touch -h -d "@$SOURCE_DATE_EPOCH" {} +
 rm -f "$out/$name".zip* "$out/$name"-setup.exe* "$out/$name".msi*
 cpack --config "$out/build/CPackConfig.cmake" -B "$out" >/dev/null
-rm -rf "$out/_CPack_Packages"
-cmake -D "FOLDER=$out/$name" -D "OUT=$out/$name.msi" -P "$out/build/packaging/windows/msi.cmake"
+# What cpack staged, and the description of the MSI's packaging that its External generator
+# writes beside the MSI, which is no package of the program's.
+rm -rf "$out/_CPack_Packages" "$out/$name".json*
 
 echo "Windows program: $out/$name ($(du -sh "$out/$name" | cut -f1)), $out/$name.zip" \
     "($(du -h "$out/$name.zip" | cut -f1)), $out/$name-setup.exe ($(du -h "$out/$name-setup.exe" | cut -f1))," \
