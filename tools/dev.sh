@@ -7,8 +7,8 @@
 #                      Windows build under Wine (unless CELL_WINDOWS=OFF) and the web page in
 #                      Chromium, Firefox ESR and WebKitGTK added, and that page heard through
 #                      Orca here too; on Debian 13 itself, all of it there
-#   tools/dev.sh windows  install what is missing, cross-build the Windows program, its zip and
-#                         its installer into build-windows/ (tools/windows/build.sh), on Debian
+#   tools/dev.sh windows  install what is missing, cross-build the Windows program, its zip, its
+#                         installer and its MSI into build-windows/ (tools/windows/build.sh), on Debian
 #                         13 or else in tools/debian13.sh's chroot
 #   tools/dev.sh web   install what is missing, build the web page and its zip into build-web/
 #                      (tools/web/build.sh), on Debian 13 or else in tools/debian13.sh's chroot
