@@ -199,11 +199,9 @@ class Desktop:
 
 
 # The policy a careful school's server sends: nothing from elsewhere, no script made from a
-# string, no inline script; Qt's own stylesheet, which its wasm platform puts into the page, by
-# its digest (QT_STYLE, read from the page as the suite starts); and the data: images Qt gives
-# its window frame's buttons, which cannot run anything.
-STRICT_POLICY = ("default-src 'self'; script-src 'self' 'wasm-unsafe-eval'; "
-                 "style-src 'self' '{qt_style}'; img-src 'self' data:")
+# string, no inline script or style, no data: image. Qt's wasm platform brings an inline
+# stylesheet and data: images of its own, which page.js keeps within it.
+STRICT_POLICY = "default-src 'self'; script-src 'self' 'wasm-unsafe-eval'; style-src 'self'"
 
 
 class Handler(http.server.SimpleHTTPRequestHandler):
@@ -425,15 +423,8 @@ page = None
 def setUpModule():
     """The page for the tests, every one of them served with the strict policy."""
     global page
+    Handler.policy = STRICT_POLICY
     page = Page()
-    if page.open() != 'running':
-        return  # each test says what went wrong
-    styles = page.js("return [...shadow.querySelectorAll('style')].map((s) => s.textContent)")
-    digests = [base64.b64encode(hashlib.sha256(text.encode()).digest()).decode()
-               for text in styles]
-    if len(digests) != 1:
-        raise AssertionError(f"Qt's stylesheets in the page: {len(digests)}, not one")
-    Handler.policy = STRICT_POLICY.format(qt_style=f'sha256-{digests[0]}')
     print(f'served with Content-Security-Policy: {Handler.policy}', file=sys.stderr)
 
 
