@@ -6,7 +6,7 @@
 # server's root window and, once both are up, must read its own mark back.
 # Needs user namespaces for the private /tmp: where there are none (in a chroot), it is skipped.
 set -euo pipefail
-x_session=$(realpath "$(dirname "$0")/../../tools/x-session.sh")
+tools=$(realpath "$(dirname "$0")/../../tools")
 unshare --map-root-user --mount true 2>/dev/null ||
     { echo "no user namespaces here: skipped"; exit 77; }
 work=$(mktemp -d)
@@ -14,14 +14,20 @@ trap 'rm -rf "$work"' EXIT
 
 # session NAME: a session in a /tmp of its own that marks its server with NAME and prints its
 # display and the mark it reads back after the other session has had time to mark too.
+# Tools of a checkout under /tmp are bound back to their place in the new one.
 session() {
     # shellcheck disable=SC2016 # expanded by the session's own shells
     unshare --map-root-user --mount bash -c '
+        mount --rbind /tmp /mnt
         mount -t tmpfs tmpfs /tmp
-        "$0" -- bash -c "
+        case $0 in /tmp/*)
+            mkdir -p "$0"
+            mount --rbind "/mnt/${0#/tmp/}" "$0" ;;
+        esac
+        "$0/x-session.sh" -- bash -c "
             xprop -root -f CELL_SESSION 8s -set CELL_SESSION $1
             sleep 3
-            echo \"\$DISPLAY \$(xprop -root CELL_SESSION)\""' "$x_session" "$1" \
+            echo \"\$DISPLAY \$(xprop -root CELL_SESSION)\""' "$tools" "$1" \
         >"$work/$1" 2>&1
 }
 session first &
