@@ -31,6 +31,22 @@ constexpr int RefillPauseMs = 300;
 // The name the page's event callbacks know the mirror by.
 constexpr char MirrorTarget[] = "!cell-structure-mirror";
 
+// Orca, reading a page on by itself (as it does once one has loaded), stops as a key comes and
+// moves the page's focus to the button it had read to, some tens of milliseconds after the key
+// (more on a busy machine); the key itself goes on to the window. A pupil's own step with the
+// screen reader (to the next button, say) comes well after the key before it.
+constexpr double KeyAnswerMs = 1000;
+// Long enough for the keys pressed together (Shift+Tab) to have reached the window.
+constexpr int KeysThroughMs = 250;
+
+// Whether the window had a key within KeyAnswerMs; page.js notes when the last one came.
+bool keyJustCame()
+{
+    const val at = val::global("cellStructureKeyAt");
+    return at.isNumber() &&
+           val::global("performance").call<double>("now") - at.as<double>() < KeyAnswerMs;
+}
+
 val liveRegion()
 {
     return val::global("document").call<val>("getElementById", val("spoken"));
@@ -190,6 +206,14 @@ void PageMirror::focusButtonOf(const QString &mirrorId)
     // Qt moves the focus in steps, the page's with it: it is there already.
     if (m_following)
         return;
+    // Moved in answer to a key, the page's focus is not the pupil's step: the key is the
+    // window's, which keeps its focus, and the page's goes back to it once the keys are
+    // through. Tab and Shift+Tab then go on in the window's order from where the pupil was.
+    if (keyJustCame()) {
+        QTimer::singleShot(KeysThroughMs, this,
+                           [this] { followFocus(QApplication::focusWidget()); });
+        return;
+    }
     for (QWidget *w = m_form.nextInFocusChain(); w && w != &m_form; w = w->nextInFocusChain()) {
         QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(w);
         if (iface && QAccessibleBridgeUtils::accessibleId(iface) == mirrorId) {

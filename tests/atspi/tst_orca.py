@@ -10,13 +10,17 @@ pupil would and, after each key, waits until Orca has said what should be heard 
 next key, failing on anything else it says meanwhile.
 
 With --page, the same road in the web page instead, in a browser's window on the same
-desktop (Chromium or Firefox ESR, started by tests/web/browser.py with the libraries of
-tools/web/driver.sh in $CELL_WEB_DRIVER), served from the loopback by a school's name over
-plain http. A browser says its own things as the page opens (its title, "Page has 1 landmark")
-before the first button, and Orca names its modes as the focus enters the page ("Browse mode");
-none of that is the program's. After that Orca must say the same sentences as of the desktop
-program, in the same order, each once; where it reads a name and its function as one
-utterance, that is the same.
+desktop, served from the loopback by a school's name over plain http: Chromium or Firefox ESR
+started as a pupil starts it, by its own command with the page's address, in a fresh profile
+(Chromium with its accessibility on, as the README asks), with no driver; what it does is
+judged by what Orca says. A browser says its own things as the page opens (its window,
+"Finished loading") before the first button, and Orca names its modes as the focus enters the
+page ("Browse mode"); none of that is the program's. Nor is what Orca reads on by itself once
+the page has loaded (its "say all" of the page's buttons), which a pupil who has heard where
+they are does not wait out: the first key comes as Orca reads another button, and must still
+be the window's. After that Orca must say the same sentences as of the desktop program, in
+the same order, each once; where it reads a name and its function as one utterance, that is
+the same.
 
 Expected texts come from the program's own tables, printed by the helper named on the command
 line; the words Orca adds for roles ("push button" or "button", "notification", "frame") are
@@ -29,6 +33,7 @@ usage: tst_orca.py PROGRAM TEXTS_HELPER
 import functools
 import http.server
 import importlib
+import json
 import os
 import pty
 import re
@@ -44,6 +49,9 @@ TITLE = "Строение клетки"
 SPEECH_DEADLINE = 60.0  # seconds for Orca to say what one key brings; Orca itself starts slower
 ORCA_DESCRIPTION_MEMORY = 2.5  # seconds
 QUIET = 2.0  # seconds without a word from Orca, after which a page has opened
+# Seconds the synthesizer takes for each utterance. A voice takes its time, and what Orca reads
+# on by itself (a page as it loads) comes an utterance at a time, each once the last is said.
+UTTERANCE_TIME = 0.4
 RUN_DEADLINE = 540  # seconds for the whole run, below CTest's timeout
 
 # Orca says a key's name as it is pressed; a pupil hears it, but it is not the program's answer.
@@ -59,7 +67,7 @@ DefaultModule capture
 LogDir "{logs}"
 """
 CAPTURE_CONF = """\
-GenericExecuteSynth "printf '%s\\\\n' \\'$DATA\\' >> {spoken}"
+GenericExecuteSynth "printf '%s\\\\n' \\'$DATA\\' >> {spoken}; sleep {utterance_time}"
 GenericLanguage "en" "en" "utf-8"
 GenericLanguage "ru" "ru" "utf-8"
 AddVoice "en" "MALE1" "capture"
@@ -72,11 +80,17 @@ def utterance(text):
     return text.strip().removesuffix(".")
 
 
+class Reading(str):
+    """An utterance of Orca's reading a page on by itself ("say all"), not an answer to a key."""
+
+
 class Speech:
     """Every utterance Orca speaks, in order, read off its debug log as it is written."""
 
     # The text in quotes, then maybe a voice's name, then the voice's settings.
     SPOKEN = re.compile(r"SPEECH OUTPUT: '(.*)'(?: voice=\w+)?\s*(?:\{.*\})?$")
+    # What it reads on, each as it is said: the object, the text, its offsets in the object.
+    READ_ON = re.compile(r"WEB SAY ALL: .*? '(.*)' \(\d+-\d+, current: \d+\)$")
 
     def __init__(self, terminal):
         self.heard = []
@@ -95,10 +109,15 @@ class Speech:
                 return
             *lines, self._partial = (self._partial + chunk).split(b"\n")
             for line in lines:
-                match = self.SPOKEN.search(line.decode(errors="replace").strip())
-                if match:
-                    with self._lock:
-                        self.heard.append(utterance(match.group(1)))
+                text = line.decode(errors="replace").strip()
+                if match := self.SPOKEN.search(text):
+                    said = utterance(match.group(1))
+                elif match := self.READ_ON.search(text):
+                    said = Reading(utterance(match.group(1)))
+                else:
+                    continue
+                with self._lock:
+                    self.heard.append(said)
 
     def count(self):
         with self._lock:
@@ -117,7 +136,7 @@ def start_speech(processes, tmp):
     with open(os.path.join(config, "speechd.conf"), "w") as conf:
         conf.write(SPEECHD_CONF.format(logs=tmp))
     with open(os.path.join(config, "modules", "capture.conf"), "w") as conf:
-        conf.write(CAPTURE_CONF.format(spoken=spoken))
+        conf.write(CAPTURE_CONF.format(spoken=spoken, utterance_time=UTTERANCE_TIME))
     # Without an audio output that works, speech-dispatcher loads no output module at all.
     with open(os.path.join(os.environ["HOME"], ".libao"), "w") as libao:
         libao.write("default_driver=null\n")
@@ -165,12 +184,15 @@ class Pupil:
         for name, process in self.watched:
             check(process.poll() is None, f"{name} ended, status {process.returncode}")
 
-    def hears(self, keys, expected, what, in_any_order=False, after_the_browser=False):
+    def hears(self, keys, expected, what, in_any_order=False, after_the_browser=False,
+              reading_on=()):
         """Presses keys (xdotool names), then waits until Orca has said `expected`, the key
         names it echoes aside, and fails if it says anything else; with after_the_browser,
         only what holds a text of the program's is the program's, the rest the browser's own
         (its window, its bars, the page loading), and the pupil listens on until Orca has said
-        nothing for a while, as one does while a page opens."""
+        nothing for a while, as one does while a page opens. What Orca reads on by itself is
+        not its answer to a key, and a pupil who has heard where they are does not wait for it
+        to end: they go on as it reads one of the texts `reading_on`."""
         mark = self.speech.count() if keys else self._first_mark
         for key in keys:
             subprocess.run(["xdotool", "key", key], check=True)
@@ -179,7 +201,8 @@ class Pupil:
 
         def said():
             self._alive()
-            last[:] = [u for u in self.speech.since(mark) if u not in self.ignored]
+            last[:] = [u for u in self.speech.since(mark)
+                       if u not in self.ignored and not isinstance(u, Reading)]
             if after_the_browser:
                 last[:] = [u for u in last if any(text in u for text in self.program_texts)]
             if self.in_browser:
@@ -194,13 +217,13 @@ class Pupil:
         try:
             wait_for(said, what, deadline=SPEECH_DEADLINE)
             if after_the_browser:
-                self.until_silent(what)
+                self.until_silent(what, reading_on)
                 said()
         except Failure:
-            self.transcript += [f"    {u}" for u in self.speech.since(mark)]
+            self.transcript += self._lines(mark)
             raise Failure(f"{what}: Orca said only {last!r}, waiting for {expected!r}\n"
                           + self.heard_so_far())
-        self.transcript += [f"    {u}" for u in self.speech.since(mark)]
+        self.transcript += self._lines(mark)
         got = notifications(last) if in_any_order else last
         want = notifications(expected) if in_any_order else expected
         if self.in_browser:
@@ -208,14 +231,21 @@ class Pupil:
         check(got == want, f"{what}: Orca said\n    " + "\n    ".join(last)
               + "\n  instead of\n    " + "\n    ".join(expected) + "\n" + self.heard_so_far())
 
-    def until_silent(self, what):
+    def until_silent(self, what, reading_on=()):
         end = time.monotonic() + SPEECH_DEADLINE
-        while True:
-            before = self.speech.count()
-            time.sleep(QUIET)
-            if self.speech.count() == before:
-                return
+        count, since = self.speech.count(), time.monotonic()
+        while time.monotonic() - since < QUIET:
             check(time.monotonic() < end, f"{what}: Orca did not fall silent")
+            time.sleep(0.02)
+            if self.speech.count() != count:
+                count, since = self.speech.count(), time.monotonic()
+                latest = self.speech.since(count - 1)[0]
+                if isinstance(latest, Reading) and latest in reading_on:
+                    return
+
+    def _lines(self, mark):
+        return [f"    {'(reading on) ' if isinstance(u, Reading) else ''}{u}"
+                for u in self.speech.since(mark)]
 
     def heard_so_far(self):
         return "Heard so far:\n" + "\n".join(self.transcript)
@@ -316,11 +346,48 @@ class Site:
         self.server.server_close()
 
 
-def open_page(browser_name, folder, pupil, cleanups):
-    """The page in a browser's window on the desktop, opened by a school's name and running
-    the program; that window made the active one, as a pupil's is once opened."""
-    sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "web"))
-    from browser import Browser  # noqa: E402  (the page's tests' browser)
+# The school's server, by the name a pupil types; the browsers resolve it to the loopback.
+SCHOOL = "school.test"
+
+# A fresh Firefox profile's first start opens pages of its own beside the one asked for (a
+# welcome, the data policy) and would take the window's focus with them; a pupil's Firefox has
+# been started before. Nor does it reach out to the network, which is not there.
+FIREFOX_PREFS = {
+    "network.dns.localDomains": SCHOOL,
+    "browser.aboutwelcome.enabled": False,
+    "browser.shell.checkDefaultBrowser": False,
+    "browser.startup.homepage_override.mstone": "ignore",
+    "startup.homepage_welcome_url": "",
+    "datareporting.policy.dataSubmissionEnabled": False,
+    "datareporting.policy.firstRunURL": "",
+    "toolkit.telemetry.reportingpolicy.firstRun": False,
+    "app.update.enabled": False,
+    "browser.safebrowsing.malware.enabled": False,
+    "browser.safebrowsing.phishing.enabled": False,
+    "network.captive-portal-service.enabled": False,
+    "network.connectivity-service.enabled": False,
+}
+
+
+def browser_command(name, url, profile):
+    """The browser as a pupil starts it, with the page's address: its own command, no driver,
+    a fresh profile, Chromium with its accessibility on from the start as the README asks."""
+    if name == "chromium":
+        # Its first start's questions a pupil's Chromium has had answered, and the school's
+        # name resolved; the setuid sandbox refuses root, a user's sandbox stays on.
+        return (["chromium", f"--user-data-dir={profile}", "--no-first-run",
+                 "--force-renderer-accessibility",
+                 f"--host-resolver-rules=MAP {SCHOOL} 127.0.0.1"]
+                + (["--no-sandbox"] if os.getuid() == 0 else []) + [url])
+    with open(os.path.join(profile, "user.js"), "w") as prefs:
+        for pref, value in FIREFOX_PREFS.items():
+            prefs.write(f"user_pref({json.dumps(pref)}, {json.dumps(value)});\n")
+    return ["firefox-esr", "--new-instance", "--profile", profile, url]
+
+
+def open_page(browser_name, folder, pupil, processes, tmp, log, cleanups):
+    """The page in a browser's window on the desktop, opened by a school's name; that window
+    made the active one, as a pupil's is once opened."""
     # The desktop's accessibility switched on, as a desktop's settings do with its screen
     # reader: Orca 48 says so itself, Orca 43 does not, and Chromium then keeps the page from
     # the bus.
@@ -329,22 +396,19 @@ def open_page(browser_name, folder, pupil, cleanups):
                     "string:IsEnabled", "variant:boolean:true"], check=True)
     site = Site(folder)
     cleanups.append(site.stop)
-    browser = Browser(browser_name, hosts=["school.test"], headed=True, screen_reader=True)
-    cleanups.append(browser.close)
-    pupil.watched.append(("the browser's driver", browser.process))
-    browser.open(f"http://school.test:{site.port}/")
-    wait_for(lambda: browser.run("return document.body.dataset.state") in ("running", "problem"),
-             "the page to start the program", deadline=SPEECH_DEADLINE)
-    check(browser.run("return document.body.dataset.state") == "running",
-          "the page did not start the program: " +
-          browser.run("return document.getElementById('status').textContent"))
-    # The window manager gives a browser's new window the focus, as a pupil's desktop does.
+    profile = os.path.join(tmp, f"{browser_name}-profile")
+    os.makedirs(profile)
+    browser = processes.start(browser_command(browser_name, f"http://{SCHOOL}:{site.port}/",
+                                              profile),
+                              own_group=True, stdout=log, stderr=log)
+    pupil.watched.append(("the browser", browser))
+    # The window manager gives a browser's new window the focus, as a pupil's desktop does;
+    # the window is named after the page once that has its title.
     window = subprocess.run(["xdotool", "search", "--sync", "--name", f"^{TITLE} "], check=True,
                             capture_output=True, text=True).stdout.split()
     wait_for(lambda: subprocess.run(["xdotool", "getactivewindow"], capture_output=True,
                                     text=True).stdout.strip() in window,
              "the browser's window to be the active one")
-    return browser
 
 
 def lesson_road(lesson, target, processes, tmp, log):
@@ -373,8 +437,12 @@ def lesson_road(lesson, target, processes, tmp, log):
             # The page's program is Qt 6.8's, which announces, whatever Qt the helper has.
             lesson.announces = True
             w = Words(lesson, role_words())
-            open_page(target[1], target[2], pupil, cleanups)
-            pupil.hears([], w.button(show_names), "at start", after_the_browser=True)
+            open_page(target[1], target[2], pupil, processes, tmp, log, cleanups)
+            # The page's other buttons, which Orca may read on to after the first.
+            others = [b["caption"] for b in lesson.overview_buttons()
+                      if b["caption"] != show_names]
+            pupil.hears([], w.button(show_names), "at start", after_the_browser=True,
+                        reading_on=others)
         else:
             program = processes.start([target], stdout=log, stderr=log,
                                       env=program_environment())
