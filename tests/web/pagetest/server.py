@@ -11,6 +11,7 @@ takes it, as nginx's brotli_static and gzip_static do, and what it was asked for
 import contextlib
 import http.server
 import os
+import sys
 import threading
 import urllib.parse
 
@@ -70,6 +71,12 @@ class Site:
 
 class _Server(http.server.ThreadingHTTPServer):
     site = None
+
+    def handle_error(self, request, client_address):
+        # A browser closed as soon as it has what it was waiting for leaves downloads unread:
+        # not the server's fault, and nothing to print.
+        if not isinstance(sys.exc_info()[1], ConnectionError):
+            super().handle_error(request, client_address)
 
 
 class _Counted:
