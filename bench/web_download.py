@@ -13,13 +13,12 @@ import os
 import sys
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', 'tests', 'web'))
-import download  # noqa: E402  (shared with the page's test)
+from pagetest import download  # noqa: E402  (shared with the page's test)
 
 folder = sys.argv[1]
 browser = sys.argv[2] if len(sys.argv) > 2 else 'chromium'
-for what, handler in (('plain server', download.PlainHandler),
-                      ('precompressed files served', download.PrecompressedHandler)):
-    state, fetched = download.measure(folder, handler, browser)
+for what, precompressed in (('plain server', False), ('precompressed files served', True)):
+    state, fetched = download.measure(folder, precompressed, browser)
     if state != 'running':
         sys.exit(f'{what}: the page did not start the program ({state})')
     print(f'{what}:')

@@ -10,50 +10,20 @@ megabits a second, with 20 ms of latency, as a pupil's share of a school's Wi-Fi
     (on Debian 13, with tools/web/debian-packages.txt)
 """
 
-import functools
-import http.server
 import os
 import statistics
 import sys
-import threading
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', 'tests', 'web'))
 from browser import Browser  # noqa: E402
-from qt_elements import CANVAS, SHADOW_CONTAINER  # noqa: E402
+from pagetest.page import script  # noqa: E402  (the page's operations, by name)
+from pagetest.server import Site  # noqa: E402
 
 folder = sys.argv[1]
 runs = int(sys.argv[2]) if len(sys.argv) > 2 else 5
 mbit = float(sys.argv[3]) if len(sys.argv) > 3 else None
 browser = os.environ.get('BROWSER', 'chromium')
-
-
-class Handler(http.server.SimpleHTTPRequestHandler):
-    def log_message(self, *args):
-        pass
-
-
-server = http.server.ThreadingHTTPServer(
-    ('127.0.0.1', 0), functools.partial(Handler, directory=folder))
-threading.Thread(target=server.serve_forever, daemon=True).start()
-url = f'http://127.0.0.1:{server.server_address[1]}/'
-
-# Polls each frame until the window's canvas holds a pixel that is not blank; resolves with
-# the time since navigation began. Its arguments: Qt's names of the canvas's shadow host and
-# of the canvas.
-FIRST_PAINT = """
-const [shadowContainer, canvasName] = arguments;
-return new Promise((done) => { const look = () => {
-    const host = document.querySelector(shadowContainer);
-    const canvas = host?.shadowRoot?.querySelector(canvasName);
-    if (canvas && canvas.width) {
-        const data = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data;
-        for (let i = 3; i < data.length; i += 4 * 97)
-            if (data[i]) { done([performance.now(), Number(document.body.dataset.loadedAfter)]); return; }
-    }
-    if (performance.now() > 120000) { done(null); return; }
-    requestAnimationFrame(look);
-}; look(); });
-"""
+site = Site(folder)
 
 times = []
 for run in range(runs):
@@ -64,9 +34,9 @@ for run in range(runs):
             page.call('cdp', method='Network.emulateNetworkConditions', params={
                 'offline': False, 'latency': 20, 'downloadThroughput': mbit * 125_000,
                 'uploadThroughput': mbit * 125_000})
-        page.open(url)
-        painted = page.call('run', seconds=130, script=FIRST_PAINT,
-                             args=[SHADOW_CONTAINER, CANVAS])
+        page.open(site.url())
+        # Polled each frame until the window's canvas holds a pixel that is not blank.
+        painted = page.call('run', seconds=130, script=script('firstPaint'), args=[])
     finally:
         page.close()
     if painted is None:
@@ -74,5 +44,5 @@ for run in range(runs):
     times.append(painted[0])
     print(f'run {run + 1}: first painted window {painted[0]:.0f} ms after navigation '
           f'(Qt started {painted[1]:.0f} ms after the download began)')
-server.shutdown()
+site.stop()
 print(f'median {statistics.median(times):.0f} ms, from {min(times):.0f} to {max(times):.0f} ms')

@@ -1,7 +1,7 @@
 # SPDX-License-Identifier: MIT
 """The names Qt's WebAssembly platform gives what it makes in the page, as the program has them
 in app/accessibility/qt_wasm_elements.h (read from Qt 6.8.2 as Debian 13 packages it), for the
-page's tests and benchmarks. test_page.py holds the two to each other: a name is changed in the
+page's tests and benchmarks. test_accessibility.py holds the two to each other: a name is changed in the
 header, where the source it was read from is cited, and here with it."""
 
 import os

@@ -1,7 +1,7 @@
 # SPDX-License-Identifier: MIT
 """A pupil's road through the window by keyboard, from the program's own tables: each step's
 keys, the button that has the focus after them, and the sentences the program then says. The
-page's tests walk it in every browser (test_page.py), each step waited for."""
+page's tests walk it in every browser (test_accessibility.py), each step waited for."""
 
 import time
 

@@ -1,0 +1,98 @@
+# SPDX-License-Identifier: MIT
+"""What a screen reader gets from the page: Qt's mirror of the widgets, the program's
+announcements in the live region, and the focus on the mirror of the focused button."""
+
+import sys
+import time
+
+import pytest
+
+import qt_elements
+from pagetest.page import centre_of
+from road import bounded_wait, keyboard_road
+
+
+def caption(lesson, command):
+    return lesson.button_for(command)['caption']
+
+
+def test_qt_element_names_are_the_programs():
+    """The tests find Qt's elements by the names the program finds them by: a name that a Qt
+    update renames, changed in app/accessibility/qt_wasm_elements.h, changes in
+    tests/web/qt_elements.py with it."""
+    assert qt_elements.names() == qt_elements.header_names()
+
+
+@pytest.mark.chromium_only
+def test_buttons_by_name_and_a_function_that_appears(page, lesson):
+    assert page.open() == 'running', page.status()
+    overview = [b['caption'] for b in lesson.overview_buttons()]
+    names = [lesson.buttons[part]['caption'] for part in lesson.parts()]
+    nucleus = lesson.buttons['Command1']
+    function = nucleus['description']
+
+    def buttons():
+        return {name for role, name in page.accessibility_tree() if role == 'button'}
+    bounded_wait('the six buttons of the start in the accessibility tree',
+                 buttons, until=lambda seen: set(overview) <= seen)
+    assert buttons() & set(names) == set(), 'name buttons before they are shown'
+    # The picture is an image by its name, as on the desktop.
+    assert ('image', lesson.picture) in page.accessibility_tree()
+    # Nothing unnamed to stop at: no text field for typing, which the window has no use for.
+    assert [node for node in page.accessibility_tree() if node[0] == 'textbox'] == []
+    page.click(*centre_of(page.mirrored_buttons(), caption(lesson, 'ShowNames')))
+    bounded_wait('the ten name buttons in the accessibility tree',
+                 buttons, until=lambda seen: set(names) <= seen)
+    assert function not in str(page.accessibility_tree())
+    page.click(*centre_of(page.mirrored_buttons(), nucleus['caption']))
+    bounded_wait("the nucleus's function in the accessibility tree",
+                 page.accessibility_tree, until=lambda tree: function in str(tree))
+    assert page.console_warnings() == []
+
+
+def test_keyboard_road_heard_as_on_the_desktop(page, lesson):
+    """Each key of a pupil's road by keyboard: the button a screen reader then reads from, and
+    the sentences the program announces, as the desktop announces them to Orca."""
+    assert page.open() == 'running', page.status()
+    page.listen()
+    # Each step after the one before: a wrong one would make all that follow wrong too.
+    expected = []
+    for keys, focused, said in keyboard_road(lesson):
+        page.keys(*keys)
+        expected += said
+        bounded_wait(f'«{focused}» focused and {len(expected)} sentences heard after '
+                     f'{"+".join(keys) or "the start"}',
+                     lambda: (page.focused_node(), page.heard()),
+                     until=lambda seen: seen == (('button', focused), expected))
+        # And there it stays: one button a key, not on its way to another.
+        time.sleep(0.3)
+        assert page.focused_node() == ('button', focused), \
+            f'after {"+".join(keys) or "the start"}'
+    # Starting over has hidden the names; it has brought nothing to say.
+    bounded_wait('the name buttons hidden', page.mirrored_buttons,
+                 until=lambda seen: len(seen) == 6)
+    assert page.heard() == expected
+    assert page.console_warnings() == []
+    print('\nThe live region on the road:', *page.heard(), sep='\n  ', file=sys.stderr)
+
+
+def test_focus_moved_by_a_screen_reader_moves_the_windows(page, lesson):
+    """A screen reader may move the page's focus to the button it reads: keys then act on that
+    button, and Tab goes on from it."""
+    assert page.open() == 'running', page.status()
+    page.listen()
+    show_all = caption(lesson, 'ShowAll')
+    bounded_wait(f'«{caption(lesson, "ShowNames")}» focused', page.focused_node,
+                 until=lambda seen: seen == ('button', caption(lesson, 'ShowNames')))
+    page.call('focusMirroredButton', show_all)
+    page.keys('space')
+    parts = [b for b in lesson.buttons.values() if b['command'] == 'SelectPart']
+    everything = [said for part in parts[1:] + parts[:1]
+                  for said in (part['caption'], part['description'])]
+    bounded_wait(f'every function with its name after Space on «{show_all}»', page.heard,
+                 until=lambda seen: seen == everything)
+    # «Показать все» is last in the focus order; the first name button follows it.
+    page.keys('Tab')
+    bounded_wait(f'«{parts[1]["caption"]}» focused after Tab', page.focused_node,
+                 until=lambda seen: seen == ('button', parts[1]['caption']))
+    assert page.console_warnings() == []

@@ -1,0 +1,98 @@
+# SPDX-License-Identifier: MIT
+"""The page as a pupil meets it: the window started, centred and whole, or a word in Russian of
+why not; the program fetched in the smallest form the browser can use."""
+
+import os
+import sys
+import time
+
+from pagetest.page import CLIENT, TITLE, VIEWPORT
+
+
+def test_page_starts_the_window(page):
+    started = time.monotonic()
+    assert page.open() == 'running', page.status()
+    assert page.title() == TITLE
+    assert page.call('iconType') == 'image/vnd.microsoft.icon'
+    # Centred at its own size, and nothing of the page over it.
+    left, top, width, height = page.window_rect()
+    assert (width, height) == CLIENT
+    viewport = page.viewport_size()
+    for start, size, room in ((left, CLIENT[0], viewport[0]), (top, CLIENT[1], viewport[1])):
+        assert abs(2 * start + size - room) <= 2, (start, size, room)
+    # Nothing left of the start: no word over the window, and nothing gone wrong.
+    assert page.status() == ''
+    assert page.console_warnings() == []
+    assert page.call('atCentre') == 'screen'
+    print(f'\npage started in {time.monotonic() - started:.1f} s '
+          f'(Qt up {page.call("loadedAfter")} ms after the start of the download)',
+          file=sys.stderr)
+
+
+def test_narrow_page_scrolls(page):
+    page.resize(500, 450)
+    try:
+        assert page.open() == 'running', page.status()
+        width, height = page.call('scrollSize')
+        assert width >= CLIENT[0]
+        assert height >= CLIENT[1]
+        assert page.window_rect()[2:] == CLIENT
+    finally:
+        page.resize(*VIEWPORT)
+
+
+def test_program_fetched_in_the_smallest_form_the_page_can_use(page, folder, site, cases):
+    """From a server that sends files as they lie, the page fetches the program's gzip form
+    and unpacks it; it falls back on the program itself where the form is missing or the
+    browser cannot unpack it, and takes a form the server itself calls gzip-encoded: Chromium
+    and Firefox unpack that one themselves, WebKit leaves a file of gzip's type as it came."""
+    wasm = os.path.getsize(os.path.join(folder, 'cell-structure.wasm'))
+    packed = os.path.getsize(os.path.join(folder, 'cell-structure.wasm.gz'))
+    table = [
+        ('a plain server', {}, set(), False, {packed}),
+        ('no gzip form on the server', {}, {'cell-structure.wasm.gz'}, False, {0}),
+        ('a browser that cannot unpack gzip', {'without': 'DecompressionStream'}, set(),
+         False, {0}),
+        ('the gzip form sent gzip-encoded', {}, set(), True, {wasm, packed}),
+    ]
+    for what, how, missing, encoded, gz_bodies in table:
+        with cases(what):
+            with site.faults(missing=missing, gzip_encoded=encoded):
+                assert page.open(**how) == 'running', page.status()
+            # The bodies the page took, unpacked by the browser where encoded; a HEAD request
+            # has none, nor has the server's answer 404 (Firefox counts its text).
+            bodies = {path: size for path, size in page.call('resourceBodies')
+                      if path not in missing}
+            assert bodies.get('cell-structure.wasm.gz', 0) in gz_bodies, bodies
+            assert bodies.get('cell-structure.wasm', 0) == (0 if 0 not in gz_bodies
+                                                            else wasm), bodies
+
+
+def test_bad_conditions_say_so_in_russian(page, folder, site, cases):
+    table = [
+        ('no WebAssembly', {'without': 'WebAssembly'}, set(), 'WebAssembly'),
+        ('the program not downloaded', {}, {'cell-structure.wasm', 'cell-structure.wasm.gz'},
+         'Не удалось загрузить программу: сервер ответил «404'),
+        ('its script not downloaded', {}, {'cell-structure.js'},
+         'Не удалось загрузить программу'),
+        ('a face not downloaded', {}, {'fonts/Z003-MediumItalic.otf'},
+         'Не удалось загрузить программу'),
+        ('opened as a file', {'url': 'file://' + os.path.join(folder, 'index.html')}, set(),
+         'веб-сервер'),
+        # What a browser older than the page's script makes of it.
+        ('a browser too old for the page', {}, set(), 'Этот браузер слишком старый', True),
+    ]
+    for what, how, missing, said, *too_old in table:
+        with cases(what):
+            with site.faults(missing=missing, unreadable={'page.js'} if too_old else ()):
+                state = page.open(**how)
+            assert state == 'problem', f'{what}: {page.status()!r}'
+            assert said in page.status()
+
+
+def test_without_javascript_says_so_in_russian(site, new_page):
+    without = new_page(site, scripts=False)
+    without.browser.open(without.url)
+    shown = without.call('shownProblems')
+    assert len(shown) == 1, shown
+    assert 'работает в браузере только с включённым JavaScript' in shown[0]
