@@ -30,8 +30,6 @@ usage: tst_orca.py PROGRAM TEXTS_HELPER
        tst_orca.py --page chromium|firefox WEB_FOLDER TEXTS_HELPER
 """
 
-import functools
-import http.server
 import importlib
 import json
 import os
@@ -43,6 +41,10 @@ import threading
 import time
 
 from desktop import Failure, Lesson, check, program_environment, run_test, wait_for
+
+# The page's tests' loopback server.
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "web"))
+from pagetest.server import Site  # noqa: E402
 
 TITLE = "Строение клетки"
 
@@ -329,23 +331,6 @@ def window_on_bus(title):
         return False
 
 
-class Site:
-    """A folder served on the loopback, in a thread of this process."""
-
-    def __init__(self, folder):
-        class Quiet(http.server.SimpleHTTPRequestHandler):
-            def log_message(self, *args):
-                pass
-        self.server = http.server.ThreadingHTTPServer(
-            ("127.0.0.1", 0), functools.partial(Quiet, directory=folder))
-        threading.Thread(target=self.server.serve_forever, daemon=True).start()
-        self.port = self.server.server_address[1]
-
-    def stop(self):
-        self.server.shutdown()
-        self.server.server_close()
-
-
 # The school's server, by the name a pupil types; the browsers resolve it to the loopback.
 SCHOOL = "school.test"
 
@@ -398,7 +383,7 @@ def open_page(browser_name, folder, pupil, processes, tmp, log, cleanups):
     cleanups.append(site.stop)
     profile = os.path.join(tmp, f"{browser_name}-profile")
     os.makedirs(profile)
-    browser = processes.start(browser_command(browser_name, f"http://{SCHOOL}:{site.port}/",
+    browser = processes.start(browser_command(browser_name, site.url(SCHOOL),
                                               profile),
                               own_group=True, stdout=log, stderr=log)
     pupil.watched.append(("the browser", browser))

@@ -28,9 +28,11 @@ def test_manifest(page, cases):
             assert manifest[field] == expected
     assert 0 < len(manifest['short_name']) <= 12, manifest['short_name']
     assert urllib.parse.urljoin(url, manifest['start_url']) == page.url
-    # The window's own colour, as the page draws it beside the lowest buttons' right ends.
-    background = crop(page.capture(), CLIENT[0] - 3, CLIENT[1] - 3, 1, 1).getpixel((0, 0))
-    assert manifest['background_color'] == '#' + bytes(background).hex()
+    # The window's own colour, as the page draws it beside the lowest buttons' right ends, once
+    # it has drawn there: the program runs a moment before its first frame.
+    bounded_wait("the window's colour beside its lowest buttons", lambda: '#' + bytes(
+        crop(page.capture(), CLIENT[0] - 3, CLIENT[1] - 3, 1, 1).getpixel((0, 0))).hex(),
+        until=lambda seen: seen == manifest['background_color'])
     sizes = {}
     for icon in manifest['icons']:
         with cases(icon['src']):

@@ -52,6 +52,11 @@ CONSOLE = r'''(() => {
 })();'''
 
 
+# How a call fails once the page's web process has ended under it; the page's suite runs a test
+# that fails so once more (tests/web/CMakeLists.txt).
+ENDED = "WebKitGTK's web process ended"
+
+
 class Proxy(socketserver.ThreadingTCPServer):
     """Takes the browser's requests for HOSTS to the loopback, one request a connection."""
 
@@ -124,6 +129,12 @@ class WebKitBrowser:
         self.world = None if scripts else 'cell-structure-tests'
         settings.set_enable_developer_extras(False)
         self.view.connect('resource-load-started', self.resource_started)
+        # Debian's WebKitGTK 2.54 at times aborts the page's web process in Skia as the page
+        # starts ("Unable to load module sksl_rt_shader", "integer is too large: 255": about
+        # one start in twenty here, never with a plain page). Said as such, not as the failed
+        # call it makes; the next load starts a new process.
+        self.ended = self.loading = None
+        self.view.connect('web-process-terminated', self.process_ended)
         # The page's titles (its grips', its maximise button's) would show as GTK's tooltips,
         # windows over the view that a shot of the screen takes in: none.
         self.view.connect('notify::has-tooltip',
@@ -133,6 +144,12 @@ class WebKitBrowser:
         self.window.add(self.view)
         self.window.show_all()
         self.pending = None
+
+    def process_ended(self, _view, reason):
+        self.ended = f"{ENDED} ({reason.value_nick})"
+        print(f'webkit_browser.py: {self.ended}', file=sys.stderr, flush=True)
+        if self.loading:
+            self.loading(self.ended)
 
     def resource_started(self, _view, resource, _request):
         def failed(_resource, error):
@@ -160,7 +177,7 @@ class WebKitBrowser:
             WebKit2.get_major_version, WebKit2.get_minor_version, WebKit2.get_micro_version)))
 
     def open(self, done, url, preload=None):
-        self.warnings = []
+        self.warnings, self.ended = [], None
         if preload:
             self.preload = WebKit2.UserScript.new(
                 preload, WebKit2.UserContentInjectedFrames.TOP_FRAME,
@@ -176,6 +193,7 @@ class WebKitBrowser:
             return True
 
         def finish(error=None):
+            self.loading = None
             for handler in handlers:
                 self.view.disconnect(handler)
             if self.preload:
@@ -184,9 +202,13 @@ class WebKitBrowser:
             done(error=error) if error else done(None)
         handlers = [self.view.connect('load-changed', changed),
                     self.view.connect('load-failed', failed)]
+        self.loading = finish
         self.view.load_uri(url)
 
-    def run(self, done, script, args, tries=3):
+    def run(self, done, script, args):
+        if self.ended:
+            done(error=self.ended)
+            return
         body = (f'const value = await (async function () {{\n{script}\n}})'
                 f'.apply(null, {json.dumps(args)});\n'
                 'return value === undefined ? null : JSON.stringify(value);')
@@ -195,12 +217,7 @@ class WebKitBrowser:
             try:
                 value = view.call_async_javascript_function_finish(result)
             except GLib.Error as error:
-                # WebKit has at times answered a call made as the page starts with this and no
-                # value, once in some hundred calls: the call is made again.
-                if error.message == 'Unsupported result type' and tries > 1:
-                    GLib.timeout_add(100, lambda: self.run(done, script, args, tries - 1))
-                else:
-                    done(error=error.message)
+                done(error=self.ended or error.message)
                 return
             done(None if value.is_null() or value.is_undefined() else
                  json.loads(value.to_string()))
