@@ -217,7 +217,14 @@ class WebKitBrowser:
             try:
                 value = view.call_async_javascript_function_finish(result)
             except GLib.Error as error:
-                done(error=self.ended or error.message)
+                # A call the process's end cut short ("Unsupported result type") can be
+                # answered before the end itself is signalled: a moment for that to come.
+                message = error.message
+
+                def report():
+                    done(error=self.ended or message)
+                    return False
+                GLib.timeout_add(1000, report)
                 return
             done(None if value.is_null() or value.is_undefined() else
                  json.loads(value.to_string()))
