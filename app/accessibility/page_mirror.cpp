@@ -39,12 +39,16 @@ constexpr double KeyAnswerMs = 1000;
 // Long enough for the keys pressed together (Shift+Tab) to have reached the window.
 constexpr int KeysThroughMs = 250;
 
-// Whether the window had a key within KeyAnswerMs; page.js notes when the last one came.
-bool keyJustCame()
+double pageTime()
+{
+    return val::global("performance").call<double>("now");
+}
+
+// When a key last went down in the window (page.js notes it), or long ago.
+double lastKeyAt()
 {
     const val at = val::global("cellStructureKeyAt");
-    return at.isNumber() &&
-           val::global("performance").call<double>("now") - at.as<double>() < KeyAnswerMs;
+    return at.isNumber() ? at.as<double>() : -KeyAnswerMs;
 }
 
 val liveRegion()
@@ -207,11 +211,21 @@ void PageMirror::focusButtonOf(const QString &mirrorId)
     if (m_following)
         return;
     // Moved in answer to a key, the page's focus is not the pupil's step: the key is the
-    // window's, which keeps its focus, and the page's goes back to it once the keys are
-    // through. Tab and Shift+Tab then go on in the window's order from where the pupil was.
-    if (keyJustCame()) {
-        QTimer::singleShot(KeysThroughMs, this,
-                           [this] { followFocus(QApplication::focusWidget()); });
+    // window's, which keeps its focus, and the page's goes back to it. Tab and Shift+Tab then
+    // go on in the window's order from where the pupil was.
+    if (const double keyAt = lastKeyAt(); pageTime() - keyAt < KeyAnswerMs) {
+        if (m_followedAt >= keyAt) {
+            // The window has answered the keys already, and the screen reader has come after
+            // (a busy machine): back at once, within this event, so that the browser tells the
+            // screen reader of neither move and it does not name a button the pupil never
+            // reached.
+            followFocus(QApplication::focusWidget());
+        } else {
+            // Keys pressed together (Shift+Tab) may be on their way: back once they are
+            // through, to wherever they took the window's focus.
+            QTimer::singleShot(KeysThroughMs, this,
+                               [this] { followFocus(QApplication::focusWidget()); });
+        }
         return;
     }
     for (QWidget *w = m_form.nextInFocusChain(); w && w != &m_form; w = w->nextInFocusChain()) {
@@ -245,6 +259,7 @@ void PageMirror::followFocus(QObject *focus)
     m_following = true;
     element.call<void>("focus", options);
     m_following = false;
+    m_followedAt = pageTime();
 }
 
 void PageMirror::describe(QWidget *widget)

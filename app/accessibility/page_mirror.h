@@ -41,6 +41,7 @@ private:
     Form1 &m_form;
     bool m_on = false;
     bool m_following = false; // the page's focus moving to follow the window's
+    double m_followedAt = -1; // the page's time when it last did, in milliseconds
     QStringList m_toSay;
     bool m_marked = false; // whether the region's last text ended in a zero-width space
     QTimer m_fill;
