@@ -131,7 +131,7 @@ class WebKitBrowser:
         self.view.connect('resource-load-started', self.resource_started)
         # Debian's WebKitGTK 2.54 at times aborts the page's web process in Skia as the page
         # starts ("Unable to load module sksl_rt_shader", "integer is too large: 255": about
-        # one start in twenty here, never with a plain page). Said as such, not as the failed
+        # one test in thirty here, never with a plain page). Said as such, not as the failed
         # call it makes; the next load starts a new process.
         self.ended = self.loading = None
         self.view.connect('web-process-terminated', self.process_ended)
