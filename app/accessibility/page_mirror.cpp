@@ -109,8 +109,10 @@ PageMirror::PageMirror(Form1 &form) : m_form(form)
 
 PageMirror::~PageMirror()
 {
-    if (m_on)
+    if (m_on) {
         emscripten_set_focusin_callback(MirrorTarget, nullptr, true, nullptr);
+        emscripten_set_focusout_callback(MirrorTarget, nullptr, true, nullptr);
+    }
 }
 
 bool PageMirror::eventFilter(QObject *watched, QEvent *event)
@@ -201,6 +203,12 @@ void PageMirror::switchOn()
             static_cast<PageMirror *>(self)->focusButtonOf(QString::fromUtf8(event->id));
             return false;
         });
+    emscripten_set_focusout_callback(
+        MirrorTarget, this, true, [](int, const EmscriptenFocusEvent *, void *self) {
+            // Once the focus has gone where it goes, and before the next key.
+            QTimer::singleShot(0, static_cast<PageMirror *>(self), &PageMirror::catchFallenFocus);
+            return false;
+        });
 
     followFocus(QApplication::focusWidget());
 }
@@ -236,6 +244,19 @@ void PageMirror::focusButtonOf(const QString &mirrorId)
             return;
         }
     }
+}
+
+void PageMirror::catchFallenFocus()
+{
+    // The page's focus can fall from the focused button's mirror to nothing as a key comes
+    // (Chromium, about one Space in ten with Orca on a busy machine): the key's release and the
+    // keys after it then went to the browser, not to the window, and Shift+Tab left the page.
+    // While the page has the browser's focus, it goes back to the window's button.
+    const val document = val::global("document");
+    const val active = document["activeElement"];
+    if ((active.isNull() || active.strictlyEquals(document["body"])) &&
+        document.call<bool>("hasFocus"))
+        followFocus(QApplication::focusWidget());
 }
 
 void PageMirror::followFocus(QObject *focus)

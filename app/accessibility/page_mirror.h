@@ -36,6 +36,7 @@ private:
     void switchOn();
     void followFocus(QObject *focus);
     void focusButtonOf(const QString &mirrorId);
+    void catchFallenFocus();
     void fillRegion();
 
     Form1 &m_form;

@@ -96,3 +96,19 @@ def test_focus_moved_by_a_screen_reader_moves_the_windows(page, lesson):
     bounded_wait(f'«{parts[1]["caption"]}» focused after Tab', page.focused_node,
                  until=lambda seen: seen == ('button', parts[1]['caption']))
     assert page.console_warnings() == []
+
+
+def test_focus_that_falls_to_nothing_goes_back_to_the_window(page, lesson):
+    """The page's focus taken from the focused button's mirror to nothing, as a screen reader
+    may take it as a key comes: the key's release and the keys after it still reach the window,
+    not the browser. Space then shows the names, and Shift+Tab goes to the last of them."""
+    assert page.open() == 'running', page.status()
+    show_names = caption(lesson, 'ShowNames')
+    bounded_wait(f'«{show_names}» focused', page.focused_node,
+                 until=lambda seen: seen == ('button', show_names))
+    page.call('dropFocus')
+    page.keys('space', 'shift+Tab')
+    nucleus = lesson.buttons['Command1']['caption']
+    bounded_wait(f'«{nucleus}» focused after Space and Shift+Tab', page.focused_node,
+                 until=lambda seen: seen == ('button', nucleus))
+    assert page.console_warnings() == []

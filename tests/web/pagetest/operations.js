@@ -92,6 +92,15 @@ function focusedElement() {
     : [];
 }
 
+// The page's focus taken from the element that has it, to nothing: as Orca, stopped reading the
+// page on, leaves it when it sets its caret in a text that takes no focus.
+function dropFocus() {
+  let element = document.activeElement;
+  while (element && element.shadowRoot && element.shadowRoot.activeElement)
+    element = element.shadowRoot.activeElement;
+  element.blur();
+}
+
 // From now on, keeps in window.heard what a screen reader is handed from the live region: it
 // reads the region when its text changes, so each change to a text that is not empty, as the
 // page leaves it at the end of a task, adds the region's sentences then.
