@@ -354,6 +354,15 @@ FIREFOX_PREFS = {
 }
 
 
+def windows_named(pattern, what):
+    """The X windows whose names match pattern, once there is one. Windows come and go on a
+    desktop (a browser's as it starts), and xdotool's search ends with an X error when one it
+    is reading has gone: it is asked again, rather than told to wait itself (--sync)."""
+    return wait_for(lambda: subprocess.run(["xdotool", "search", "--name", pattern],
+                                           capture_output=True, text=True).stdout.split(),
+                    what, deadline=SPEECH_DEADLINE)
+
+
 def browser_command(name, url, profile):
     """The browser as a pupil starts it, with the page's address: its own command, no driver,
     a fresh profile, Chromium with its accessibility on from the start as the README asks."""
@@ -389,8 +398,7 @@ def open_page(browser_name, folder, pupil, processes, tmp, log, cleanups):
     pupil.watched.append(("the browser", browser))
     # The window manager gives a browser's new window the focus, as a pupil's desktop does;
     # the window is named after the page once that has its title.
-    window = subprocess.run(["xdotool", "search", "--sync", "--name", f"^{TITLE} "], check=True,
-                            capture_output=True, text=True).stdout.split()
+    window = windows_named(f"^{TITLE} ", f"a window titled «{TITLE} …»")
     wait_for(lambda: subprocess.run(["xdotool", "getactivewindow"], capture_output=True,
                                     text=True).stdout.strip() in window,
              "the browser's window to be the active one")
@@ -438,8 +446,9 @@ def lesson_road(lesson, target, processes, tmp, log):
             # announced to nobody. So the window manager leaves it alone until it is on the bus.
             wait_for(lambda: window_on_bus(TITLE),
                      f"a window titled «{TITLE}» on the accessibility bus")
-            subprocess.run(["xdotool", "search", "--sync", "--name", f"^{TITLE}$",
-                            "windowactivate", "--sync"], check=True, stdout=subprocess.DEVNULL)
+            window = windows_named(f"^{TITLE}$", f"a window titled «{TITLE}»")[0]
+            subprocess.run(["xdotool", "windowactivate", "--sync", window], check=True,
+                           stdout=subprocess.DEVNULL)
             pupil.hears([], w.window(TITLE) + w.button(show_names), "at start")
         road(pupil, w, show_names, nucleus, cytoplasm)
     finally:
