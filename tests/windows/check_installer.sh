@@ -3,18 +3,22 @@
 # The Windows installer under Wine, in a fresh prefix, run as an administrator setting up a
 # classroom would: silently, into a folder of their choosing, each run's exit code checked.
 # First of all, the installer matches the checksum file beside it. Then:
-# - installed, started from there, with a Qt import library and a plugin planted above the folder,
-#   which the program must not load;
+# - installed into a new folder outside Program Files, started from there, with a Qt import
+#   library and a plugin planted above the folder, which the program must not load;
 # - the MSI refuses to go over it; its removal refuses while the program runs, then takes away
 #   every file it put in place and nothing else;
-# - a file that cannot be written stops it with its own exit code, and no entry names the
-#   version; run again once the file can be written, it installs;
+# - outside Program Files, it refuses a folder that holds a file already, one that a symbolic
+#   link leads to (itself or a folder above it), and, updating in place, one whose rights are not
+#   those it set (as Wine, which keeps no rights, reports every folder), changing nothing;
+# - a file that cannot be written stops a fresh install, and nothing of it is left;
 # - an update over an older version, made by cpack from the same build with a lower version and
 #   a folder the newer lacks: refused while the older program runs, changing nothing; with a
 #   planted uninstall.exe in the older folder, done without running it: this version's files and
-#   the school's own are left, with one Apps-and-features entry; the older installer then
-#   refuses to go over this version;
-# - over the MSI's installation, it refuses and changes nothing.
+#   the school's own are left, with one Apps-and-features entry;
+# - an update to a newer version that stops midway (a file it cannot write) puts everything
+#   back: the files, the entry and the Start-menu entry are this version's, which starts;
+# - the older installer then refuses to go over this version; over the MSI's installation, it
+#   refuses and changes nothing.
 # Runs in an X session (tools/x-session.sh) for the program's window.
 #   check_installer.sh SETUP.EXE FOLDER IDENTITY CPACK_CONFIG MSI MARKER PLUGIN
 #     FOLDER: the program folder the installer was made from; IDENTITY: the build's identity.sh;
@@ -38,6 +42,7 @@ make_prefix
 target='C:\Школа\Строение клетки'
 school="$WINEPREFIX/drive_c/Школа"
 installed="$school/Строение клетки"
+program_files="$WINEPREFIX/drive_c/Program Files"
 shortcut="$WINEPREFIX/drive_c/ProgramData/Microsoft/Windows/Start Menu/Programs/$title.lnk"
 key="HKLM\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\$app_id"
 cp "$setup" "$WINEPREFIX/drive_c/setup.exe"
@@ -52,17 +57,30 @@ expect_exit() {
     [ "$status" = $(($1 % 256)) ] || fail "$2: exit code $status, not $1"
     echo "$2: $1"
 }
-# What must not change when a run refuses: every file under the school's folder and the entry.
+# What must not change when a run refuses or puts things back: every file and folder under the
+# school's folder and under Program Files, the entry and the Start-menu entry.
 state() {
-    (cd "$school" && find . -type f -print0 | LC_ALL=C sort -z | xargs -0r sha256sum)
+    local place
+    for place in "$school" "$program_files"; do
+        (cd "$place" && find . -mindepth 1 -type d | LC_ALL=C sort &&
+            find . -type f -print0 | LC_ALL=C sort -z | xargs -0r sha256sum)
+    done
     registry_export "$key"
+    [ ! -f "$shortcut" ] || sha256sum "$shortcut"
+}
+# unchanged WHAT: fails, showing what changed, unless the state is still $before.
+unchanged() {
+    local now
+    now=$(state)
+    [ "$now" = "$before" ] || fail "$1:
+$(diff <(echo "$before") <(echo "$now"))"
 }
 displayed() {
     timeout 30 "$wine" reg query "$key" /v DisplayVersion 2>/dev/null | tr -d '\r' |
         grep -o '[0-9.]*$' || true
 }
 program_runs() {
-    "$wine" "$installed/cell-structure.exe" >/dev/null 2>&1 &
+    "$wine" "$1/cell-structure.exe" >/dev/null 2>&1 &
     pids+=($!)
     running=1
     wait_for xdotool search --onlyvisible --name "^$title\$" ||
@@ -75,7 +93,28 @@ program_closed() {
 }
 uninstall_in_place="\"$target\\uninstall.exe\" /S _?=$target"
 
-expect_exit 0 "installed into $target" "C:\\setup.exe /S /D=$target"
+# Installed with Wine's file calls written down: the folder, new, is made with its rights in the
+# call that makes it (Wine keeps no rights, but shows the descriptor each call was given), so that
+# no one has it, however briefly, with the rights of the folder above.
+wine_log=$work/file-calls.log WINEDEBUG=-all,+file \
+    expect_exit 0 "installed into $target" "C:\\setup.exe /S /D=$target"
+python3 - "$work/file-calls.log" "$target" <<'EOF' || fail "the folder was not made with its rights"
+import re, sys
+target = "\\??\\" + sys.argv[2]
+made = []
+with open(sys.argv[1], encoding="utf-8", errors="replace") as log:
+    for line in log:
+        call = re.search(r'NtCreateFile .* name=L"(.*?)" .* sec=(\S+) .* disp=2 options=(\w+)', line)
+        if not call:
+            continue
+        name = re.sub(r"\\([0-9a-f]{4})", lambda m: chr(int(m.group(1), 16)),
+                      call.group(1).replace("\\\\", "\0")).replace("\0", "\\")
+        if name == target and int(call.group(3), 16) & 1:  # FILE_DIRECTORY_FILE
+            made.append(call.group(2))
+# The first call makes it; those after it (each SetOutPath into it) find it there.
+print(f"{sys.argv[2]} made with the descriptor {made[0] if made else 'none: not made'}")
+sys.exit(0 if made and made[0] != "(nil)" else 1)
+EOF
 diff -r --exclude=uninstall.exe "$folder" "$installed" >&2 ||
     fail "the installed folder differs from the program folder"
 [ -f "$installed/uninstall.exe" ] || fail "no uninstall.exe"
@@ -100,11 +139,19 @@ rm -r "$school/lib" "$school/plugins"
 # The MSI over it, and its removal while the program runs: refused, nothing changed.
 before=$(state)
 expect_exit 1603 "the MSI over the installation" "msiexec /i C:\\package.msi /qn"
-[ "$(state)" = "$before" ] || fail "the refused MSI changed the installation"
-program_runs
+unchanged "the refused MSI changed the installation"
+program_runs "$installed"
 expect_exit 3 "removed while the program runs" "$uninstall_in_place"
-[ "$(state)" = "$before" ] || fail "the refused removal changed the installation"
+unchanged "the refused removal changed the installation"
 program_closed
+
+# Run again over itself, it would update in place; but Wine keeps no rights, and reports the
+# folder's owner as the user who made it, not Administrators: as a folder whose rights someone
+# changed since, it is refused before anything changes.
+before=$(state)
+expect_exit 9 "updated in place where the folder's rights are not those set" \
+    "C:\\setup.exe /S /D=$target"
+unchanged "the refused update in place changed something"
 
 # A file of the school's own in the folder stays; everything of the program's goes. Run in place,
 # the uninstaller leaves itself for the next start of Windows.
@@ -118,16 +165,38 @@ timeout 30 "$wineserver" -w
 [ ! -e "$shortcut" ] || fail "the Start-menu entry is still there"
 [ -z "$(registry_export "$key")" ] || fail "the Apps-and-features entry is still there"
 
-# A file where the installer puts a folder: it cannot write there, stops, and lists nothing.
+# Outside Program Files, folders that someone other than an administrator may have prepared: the
+# one left with the school's file in it, one that is a link to a folder of a pupil's, and one
+# below a link. Each refused, and nothing changed.
+pupil="$WINEPREFIX/drive_c/users/Public/Documents/pupil"
+mkdir -p "$pupil/platforms"
+ln -s "$pupil" "$school/ссылка"
+ln -s "$school" "$WINEPREFIX/drive_c/Ссылка"
+for folder_target in "$target" 'C:\Школа\ссылка' 'C:\Ссылка\Строение клетки'; do
+    before=$(state)
+    expect_exit 9 "installed into $folder_target" "C:\\setup.exe /S /D=$folder_target"
+    unchanged "the refused installation into $folder_target changed something"
+    [ -z "$(ls -A "$pupil/platforms")" ] || fail "installed into $folder_target, wrote into the pupil's folder"
+done
+rm "$school/ссылка" "$WINEPREFIX/drive_c/Ссылка"
+rm -r "$installed"
+
+# Under Program Files, in a folder of its own with a space and Cyrillic letters: a file where the
+# installer puts a folder stops a fresh install, and nothing of it is left.
+target='C:\Program Files\Строение клетки'
+installed="$program_files/Строение клетки"
+uninstall_in_place="\"$target\\uninstall.exe\" /S _?=$target"
+mkdir -p "$installed"
 : >"$installed/platforms"
+before=$(state)
 expect_exit 7 "installed where a file cannot be written" "C:\\setup.exe /S /D=$target"
-! timeout 30 "$wine" reg query "$key" /v DisplayName >/dev/null 2>&1 ||
-    fail "Apps and features lists a version whose files are not all there"
+unchanged "the installation stopped midway left something of it"
 rm "$installed/platforms"
-expect_exit 0 "installed again once it can be written" "C:\\setup.exe /S /D=$target"
-diff -r --exclude=uninstall.exe --exclude=notes.txt "$folder" "$installed" >&2 ||
+expect_exit 0 "installed once it can be written" "C:\\setup.exe /S /D=$target"
+diff -r --exclude=uninstall.exe "$folder" "$installed" >&2 ||
     fail "installed again, the folder differs from the program folder"
 # Run as Apps and features runs it: it removes everything at once, in the background.
+echo 'timetable' >"$installed/notes.txt"
 timeout 60 "$wine" "$installed/uninstall.exe" /S >/dev/null 2>&1 || true
 timeout 30 "$wineserver" -w
 left=$(cd "$installed" && find . -mindepth 1 -printf '%P\n')
@@ -147,9 +216,9 @@ expect_exit 0 "0.99 installed" "C:\\older.exe /S /D=$target"
 
 # While the older program runs, the update stops before it changes anything.
 before=$(state)
-program_runs
+program_runs "$installed"
 expect_exit 3 "updated while 0.99 runs" "C:\\setup.exe /S"
-[ "$(state)" = "$before" ] || fail "the refused update changed the folder or the entry"
+unchanged "the refused update changed the folder or the entry"
 program_closed
 
 # With the program closed, the update goes through, and runs nothing of the older folder: a
@@ -173,10 +242,27 @@ done
 [ "$entries" = 1 ] || fail "updated over 0.99, Apps and features has $entries entries of the program"
 [ -f "$shortcut" ] || fail "updated over 0.99, the Start-menu entry is gone"
 
+# An update to a newer version, from the same build with a file this one lacks, which it cannot
+# write (a folder is in its place): it stops midway, after it has moved this version's files
+# aside and written some of its own, and puts everything back as it was.
+newer=$work/newer
+mkdir -p "$newer/files/added"
+echo 'a file of the newer version' >"$newer/files/added/new.txt"
+cpack -G NSIS --config "$cpack_config" -B "$newer" -D CPACK_PACKAGE_VERSION=1.99 \
+    -D CPACK_PACKAGE_FILE_NAME=cell-structure-1.99 \
+    -D "CPACK_INSTALLED_DIRECTORIES=$newer/files;." >/dev/null
+cp "$newer/cell-structure-1.99-setup.exe" "$WINEPREFIX/drive_c/newer.exe"
+mkdir -p "$installed/added/new.txt"
+before=$(state)
+expect_exit 7 "updated to 1.99, which cannot write a file" "C:\\newer.exe /S"
+unchanged "the update stopped midway did not put everything back"
+installed_program_runs "$installed/cell-structure.exe"
+rm -r "$installed/added"
+
 # The older installer over this version: refused.
 before=$(state)
 expect_exit 4 "0.99 over $version" "C:\\older.exe /S /D=$target"
-[ "$(state)" = "$before" ] || fail "the refused 0.99 changed the folder or the entry"
+unchanged "the refused 0.99 changed the folder or the entry"
 
 # Over the MSI's installation: refused, and neither the MSI's folder nor an entry of its own.
 timeout 60 "$wine" "$installed/uninstall.exe" /S >/dev/null 2>&1 || true
@@ -189,7 +275,8 @@ expect_exit 5 "over the MSI's installation" "C:\\setup.exe /S"
     fail "the refused installer changed the MSI's folder"
 [ -z "$(registry_export "$key")" ] || fail "the refused installer wrote its entry"
 expect_exit 0 "the MSI removed" "msiexec /x C:\\package.msi /qn"
-echo "installed silently into $target, started from there without the plugin planted above;" \
-    "refused the MSI, a removal while running, an update while 0.99 runs, 0.99 over it and" \
-    "going over the MSI; stopped where a file could not be written; 0.99 updated to $version" \
+echo "installed silently outside Program Files, started from there without the plugin planted" \
+    "above; refused the MSI, a removal while running, a folder with a file, behind a link or" \
+    "with other rights, an update while 0.99 runs, 0.99 over it and going over the MSI; a fresh" \
+    "install and an update stopped midway left everything as it was; 0.99 updated to $version" \
     "in place without running its uninstall.exe"

@@ -47,7 +47,8 @@ installed_program_runs() {
 # program of the test's still runs, it also waits for whatever the line started.
 windows_line() {
     local status=0
-    CELL_LINE=$1 timeout 120 "$wine" cmd /c %CELL_LINE% >/dev/null 2>&1 || status=$?
+    CELL_LINE=$1 timeout 120 "$wine" cmd /c %CELL_LINE% >/dev/null 2>"${wine_log:-/dev/null}" ||
+        status=$?
     [ -n "${running:-}" ] || timeout 30 "$wineserver" -w
     echo "$status"
 }
