@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
-# The Windows Installer package under Wine, in a fresh prefix, as a school's administrator or
-# deployment tool runs it: msiexec /i … /qn puts the program folder under Program Files with a
-# Start-menu entry and an Apps-and-features entry, and the program starts from there; msiexec
+# The Windows Installer package under Wine, in a fresh prefix, as a school's administrator,
+# deployment tool or Group Policy runs it: msiexec /i … /qn puts the program folder under Program
+# Files with a Start-menu entry and an Apps-and-features entry under HKLM, for the whole computer
+# (Windows Installer keeps it among LocalSystem's products), and the program starts from there; msiexec
 # /x … /qn takes all of it away again. An older version, made by cpack from the same build with a
 # lower version and a file the newer lacks, is replaced by the newer one; run over the newer,
 # the older one refuses with its Russian message and changes nothing. Two cpack runs of one
@@ -100,6 +101,22 @@ entry=$(timeout 30 "$wine" reg query "$uninstall\\$key" | tr -d '\r')
 for value in 'DisplayName' 'UninstallString.*MsiExec'; do
     grep -q "$value" <<<"$entry" || fail "the Apps-and-features entry lacks $value: $entry"
 done
+
+# For the whole computer, as Group Policy assigns it to one: Windows Installer keeps the product
+# among the machine's (LocalSystem's, S-1-5-18) and not among the installing user's, so that
+# every user of the computer has it. Its key is the product code packed as Windows Installer
+# packs it: each of the first three parts reversed, then each byte's two digits swapped.
+product_code=$(msiinfo export "$msi" Property | tr -d '\r' | sed -n 's/^ProductCode\t//p')
+packed=$(python3 -c 'import sys
+parts = sys.argv[1].strip("{}").split("-")
+rest = "".join(parts[3:])
+print("".join(p[::-1] for p in parts[:3]) + "".join(rest[i + 1] + rest[i] for i in range(0, len(rest), 2)))' \
+    "$product_code")
+timeout 30 "$wine" reg query "HKLM\\Software\\Microsoft\\Windows\\CurrentVersion\\Installer\\UserData\\S-1-5-18\\Products\\$packed" \
+    >/dev/null 2>&1 || fail "the package $product_code is not installed for the whole computer"
+! timeout 30 "$wine" reg query "HKCU\\Software\\Microsoft\\Installer\\Products\\$packed" >/dev/null 2>&1 ||
+    fail "the package $product_code is installed for the installing user alone"
+echo "installed for the whole computer: $product_code under S-1-5-18"
 
 # The program, from where it was installed.
 installed_program_runs "$installed/cell-structure.exe"
