@@ -15,22 +15,24 @@
 #   a folder the newer lacks: refused while the older program runs, changing nothing; with a
 #   planted uninstall.exe in the older folder, done without running it: this version's files and
 #   the school's own are left, with one Apps-and-features entry;
-# - an update to a newer version that stops midway (a file it cannot write) puts everything
-#   back: the files, the entry and the Start-menu entry are this version's, which starts;
+# - an update to a newer version that stops midway (a file it cannot write, or one it cannot
+#   move aside as it is held open) puts everything back: the files, the entry and the Start-menu
+#   entry are this version's, which starts;
 # - the older installer then refuses to go over this version; over the MSI's installation, it
 #   refuses and changes nothing.
 # Runs in an X session (tools/x-session.sh) for the program's window.
-#   check_installer.sh SETUP.EXE FOLDER IDENTITY CPACK_CONFIG MSI MARKER PLUGIN
+#   check_installer.sh SETUP.EXE FOLDER IDENTITY CPACK_CONFIG MSI MARKER HOLDER PLUGIN
 #     FOLDER: the program folder the installer was made from; IDENTITY: the build's identity.sh;
 #     CPACK_CONFIG: the build's CPackConfig.cmake, which makes the older installer; MSI: the
 #     build's Windows Installer package; MARKER: a program that leaves FILE.ran beside itself;
+#     HOLDER: a program that keeps a file open (planted/holder.cpp);
 #     PLUGIN: a Qt style plugin that leaves C:\planted-plugin-loaded.txt when loaded
 set -euo pipefail
 # shellcheck source=tools/lib.sh
 . "$(dirname "${BASH_SOURCE[0]}")/../../tools/lib.sh"
-[ $# -eq 7 ] || usage
+[ $# -eq 8 ] || usage
 setup=$(realpath "$1") folder=$(realpath "$2") cpack_config=$(realpath "$4") msi=$(realpath "$5")
-marker=$(realpath "$6") plugin=$(realpath "$7")
+marker=$(realpath "$6") holder=$(realpath "$7") plugin=$(realpath "$8")
 . "$3"
 here=$(cd "$(dirname "$0")" && pwd)
 . "$here/fresh-prefix.sh"
@@ -258,6 +260,21 @@ expect_exit 7 "updated to 1.99, which cannot write a file" "C:\\newer.exe /S"
 unchanged "the update stopped midway did not put everything back"
 installed_program_runs "$installed/cell-structure.exe"
 rm -r "$installed/added"
+
+# The same update while a file of this version is held open, as by the program started after
+# the update's check: the file cannot be moved aside (the last plugin, after all the others
+# were), and the update puts back those it moved.
+"$wine" "$holder" "$target\\styles\\qmodernwindowsstyle.dll" 'C:\held' >/dev/null 2>&1 &
+pids+=($!)
+running=1
+wait_for test -e "$WINEPREFIX/drive_c/held"
+before=$(state)
+expect_exit 6 "updated to 1.99 while a file is held" "C:\\newer.exe /S"
+unchanged "the update stopped by a held file did not put everything back"
+kill "${pids[-1]}"
+running=
+timeout 30 "$wineserver" -w
+rm "$WINEPREFIX/drive_c/held"
 
 # The older installer over this version: refused.
 before=$(state)

@@ -3,7 +3,7 @@
 // check_installer.sh plants it as a program's uninstall.exe, which no update may run.
 #include <windows.h>
 
-int main()
+int wmain()
 {
     wchar_t path[MAX_PATH + 8];
     const DWORD length = GetModuleFileNameW(nullptr, path, MAX_PATH);
