@@ -107,6 +107,13 @@ windows)
         install_missing tools/windows/debian-packages.txt
         tools/windows/build.sh
     else
+        # The chroot's build would see neither the certificate nor its password's file, and make
+        # an unsigned release without a word.
+        if [ -n "$(compgen -e | grep '^CELL_SIGN_' || true)" ]; then
+            echo "${0##*/}: signing (CELL_SIGN_*) is done on Debian 13 itself, not in the chroot" \
+                "of this Debian 12: run tools/dev.sh windows there" >&2
+            exit 1
+        fi
         rm -rf build-windows/cell-structure-*
         in_debian13 windows 'cell-structure-*'
         echo "Windows program:" build-windows/cell-structure-*
