@@ -86,6 +86,13 @@ void AssistiveNotifier::controlSet(CellPartKey part, PartControl control, bool w
     // two into children-changed:add and :remove. While the window is hidden nobody reads it.
     if (m_form.isVisible())
         notify(widget, shown ? QAccessible::ObjectCreated : QAccessible::ObjectDestroyed);
+#ifdef Q_OS_WASM
+    // The mirror as the window shows: a hidden control's out of the focus's way, and a function
+    // box named by its part's name while that shows.
+    m_page->describe(widget);
+    if (control == PartControl::NameButton)
+        m_page->describe(m_form.descriptionBox(part));
+#endif
 }
 
 void AssistiveNotifier::commandEnds()

@@ -285,10 +285,31 @@ void PageMirror::followFocus(QObject *focus)
 
 void PageMirror::describe(QWidget *widget)
 {
-    val element = m_on ? mirrorOf(mirrorRoot(), widget) : val::null();
+    const val root = m_on ? mirrorRoot() : val::null();
+    val element = mirrorOf(root, widget);
     QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(widget);
     if (element.isNull() || !iface)
         return;
+    // Qt marks the mirror of a hidden control aria-hidden alone: a hidden button's could still
+    // take the page's focus, from which a screen reader would read a button the window lacks.
+    element.set("inert", !widget->isVisibleTo(&m_form));
+    if (m_form.nameButtonOf(widget)) {
+        // A function box: Qt mirrors it as a text area with neither a label nor a name. Its
+        // name is the desktop's: the part's name while its button shows, as the box's label
+        // relation says, and its function otherwise.
+        const auto labels = iface->relations(QAccessible::Label);
+        const val label =
+            labels.isEmpty() ? val::null() : mirrorOf(root, labels.first().first->object());
+        if (!label.isNull()) {
+            element.call<void>("removeAttribute", val("aria-label"));
+            element.call<void>("setAttribute", val("aria-labelledby"), label["id"]);
+        } else {
+            element.call<void>("removeAttribute", val("aria-labelledby"));
+            element.call<void>("setAttribute", val("aria-label"),
+                               val(iface->text(QAccessible::Name).toStdString()));
+        }
+        return;
+    }
     const QString description = iface->text(QAccessible::Description);
     if (description.isEmpty())
         element.call<void>("removeAttribute", val("aria-description"));

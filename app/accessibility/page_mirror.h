@@ -14,7 +14,8 @@ class Form1;
 // leaves the picture an unnamed block and a button's description as it was at first. This
 // switches the mirror on once the window shows, keeps the page's focus on the mirror of the
 // focused button (and the window's focus on the button whose mirror a screen reader moves the
-// page's focus to), keeps each button's description, and gives the picture its role and name.
+// page's focus to), keeps each button's description and each function box's name, and gives
+// the picture its role and name.
 class PageMirror : public QObject
 {
 public:
@@ -25,7 +26,8 @@ public:
     void say(const QStringList &sentences);
 
     // The widget's description, as its mirror's: Qt copies it only when it shows the mirror.
-    // Every button's is brought up to date as the focus moves.
+    // Every button's is brought up to date as the focus moves. A function box's mirror is
+    // given its name instead, which Qt leaves out; a hidden control's is made inert.
     void describe(QWidget *widget);
 
 protected:

@@ -2,14 +2,20 @@
 """What a screen reader gets from the page: Qt's mirror of the widgets, the program's
 announcements in the live region, and the focus on the mirror of the focused button."""
 
+import functools
+import os
 import sys
 import time
 
 import pytest
 
 import qt_elements
+from browser import driver_modules
 from pagetest.page import centre_of
 from road import bounded_wait, keyboard_road
+
+# axe-core's rules of WCAG 2.0, 2.1 and 2.2 at levels A and AA, and its best practices.
+AUDITED = ['wcag2a', 'wcag2aa', 'wcag21a', 'wcag21aa', 'wcag22a', 'wcag22aa', 'best-practice']
 
 
 def caption(lesson, command):
@@ -48,6 +54,50 @@ def test_buttons_by_name_and_a_function_that_appears(page, lesson):
     bounded_wait("the nucleus's function in the accessibility tree",
                  page.accessibility_tree, until=lambda tree: function in str(tree))
     assert page.console_warnings() == []
+
+
+@functools.cache
+def auditor():
+    """axe-core, pinned with the browsers' driver (tests/web/driver/package.json)."""
+    with open(os.path.join(driver_modules(), 'node_modules', 'axe-core', 'axe.min.js'), encoding='utf-8') as file:
+        return file.read()
+
+
+def audit(page):
+    """axe-core's violations in the page as it stands, into Qt's open shadow root:
+    (rule, impact, the first elements it found) each."""
+    return page.browser.run(auditor() + """
+        return axe.run(document, { runOnly: { type: 'tag', values: arguments[0] },
+                                   resultTypes: ['violations'] })
+            .then((results) => results.violations.map((rule) => [rule.id, rule.impact,
+                rule.nodes.slice(0, 3).map((node) => node.target.flat().join(' '))]));""",
+                            AUDITED)
+
+
+def test_auditor_finds_nothing_serious(page, lesson, cases):
+    """axe-core at start, with the names shown, with everything shown and with the functions
+    alone (each box then named by its function): no violation of impact serious or critical,
+    such as an unnamed function box."""
+    assert page.open() == 'running', page.status()
+    bounded_wait('the mirror', page.mirrored_buttons, until=lambda seen: len(seen) == 6)
+    for state, commands, buttons in (
+            ('at start', [], 6), ('with the names shown', ['ShowNames'], 16),
+            ('with everything shown', ['ShowAll'], 16),
+            ('with the functions alone', ['HideNames'], 6)):
+        with cases(state):
+            for command in commands:
+                # By the keyboard, with a screen reader's step to the button: two of the
+                # buttons lie below the window's lower edge, as on the desktop. The step comes
+                # a second after the last key, as a pupil's does (page_mirror.cpp).
+                time.sleep(1.2)
+                page.call('focusMirroredButton', caption(lesson, command))
+                page.keys('space')
+                bounded_wait(f'the display {state}', page.mirrored_buttons,
+                             until=lambda seen: len(seen) == buttons)
+            time.sleep(0.5)  # the boxes' names follow the display
+            found = audit(page)
+            print(f'\n{page.name}, {state}: {found or "no violation"}', file=sys.stderr)
+            assert [rule for rule in found if rule[1] in ('serious', 'critical')] == []
 
 
 def test_keyboard_road_heard_as_on_the_desktop(page, lesson):

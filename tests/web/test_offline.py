@@ -152,6 +152,20 @@ def test_half_updated_folder_never_kept(secure, folder, copy):
     assert secure.title() == TITLE
 
 
+def test_file_planted_in_the_copy_never_run(secure, folder):
+    """Cache storage is the origin's: another page of the school's server puts a page.js of its
+    own into the kept copy. The next start does not run it, and the copy is kept anew."""
+    assert secure.open() == 'running', secure.status()
+    _, name = kept(secure, folder)
+    assert secure.call('plantInCache', name, 'page.js', "document.title = 'planted';")
+    assert secure.open() == 'running', secure.status()
+    assert secure.title() == TITLE
+    kept(secure, folder)
+    secure.site.stop()
+    assert secure.open() == 'running', secure.status()
+    assert secure.title() == TITLE
+
+
 def test_plain_http_runs_without_it(page):
     """From a school's server by name over http: no worker, and not a word of it."""
     assert page.open() == 'running', page.status()

@@ -3,6 +3,7 @@
 why not; the program fetched in the smallest form the browser can use."""
 
 import os
+import re
 import sys
 import time
 
@@ -27,6 +28,28 @@ def test_page_starts_the_window(page):
     print(f'\npage started in {time.monotonic() - started:.1f} s '
           f'(Qt up {page.call("loadedAfter")} ms after the start of the download)',
           file=sys.stderr)
+
+
+def test_slow_line_shows_the_download_growing(serve, new_page):
+    """The program trickled as to a pupil's phone at home: a bar under the window grows with
+    the bytes, its text says how far in Russian, and it goes once the program runs."""
+    slow = serve(trickle=400_000)
+    page = new_page(slow)
+    page.browser.open(page.url)
+    seen = []
+    deadline = time.monotonic() + 60
+    while page.call('state') is None and time.monotonic() < deadline:
+        shown, value, text = page.call('progress')
+        if shown:
+            seen.append((value, text))
+        time.sleep(0.2)
+    assert page.call('state') == 'running', page.status()
+    assert page.call('progress')[0] is False, 'the bar stays once the program runs'
+    growing = sorted({value for value, _ in seen if 0 < value < 1})
+    assert len(growing) >= 3, f'the bar did not grow: {seen}'
+    for _, text in seen:
+        assert re.fullmatch(r'Загрузка программы: \d+,\d из \d+,\d МБ', text), text
+    print(f'\n{len(seen)} looks at the bar, from {seen[0]} to {seen[-1]}', file=sys.stderr)
 
 
 def test_narrow_page_scrolls(page):

@@ -22,6 +22,13 @@ function status() {
   return document.getElementById('status').textContent;
 }
 
+// The download's progress under the window: [shown, the bar's value, the text beside it].
+function progress() {
+  const bar = document.getElementById('progress-bar');
+  return [!document.getElementById('progress').hidden, bar.value,
+    document.getElementById('progress-text').textContent];
+}
+
 // Milliseconds from the start of the download until Qt was up.
 function loadedAfter() {
   return document.body.dataset.loadedAfter;
@@ -189,6 +196,15 @@ async function workerState() {
   const registration = await navigator.serviceWorker.getRegistration();
   return [registration && !registration.installing && !registration.waiting &&
     registration.active && registration.active.state, await caches.keys()];
+}
+
+// What another page of the same origin may do: put a file of its own into the cache `name`, in
+// place of the file at `path` (relative to this page), as JavaScript of `script`.
+async function plantInCache(name, path, script) {
+  const cache = await caches.open(name);
+  await cache.put(new URL(path, location.href).href,
+    new Response(script, { headers: { 'Content-Type': 'text/javascript' } }));
+  return (await (await cache.match(new URL(path, location.href).href)).text()) === script;
 }
 
 // The browser's check for a new worker, as a visit makes it, and the install it starts:

@@ -4,7 +4,8 @@ thread of this process; a browser reaches it by 127.0.0.1 or by any name its hos
 there (tests/web/browser.py's `hosts`).
 
 Each Site keeps its own state, which its requests read and write: the faults it is set to
-(files missing, scripts a browser cannot read, .gz files sent gzip-encoded), the
+(files missing, scripts a browser cannot read, .gz files sent gzip-encoded), the rate at which
+it trickles the program to a pupil's slow line, the
 Content-Security-Policy it sends, whether it sends a file's .br or .gz form where the request
 takes it, as nginx's brotli_static and gzip_static do, and what it was asked for and sent."""
 
@@ -13,6 +14,7 @@ import http.server
 import os
 import sys
 import threading
+import time
 import urllib.parse
 
 ENCODINGS = (('br', '.br'), ('gzip', '.gz'))
@@ -25,11 +27,12 @@ class Site:
     """`folder` served at once; serve() changes the folder, at the same port, so that the
     page's origin stays while the server stops and comes back."""
 
-    def __init__(self, folder, policy=None, precompressed=False):
+    def __init__(self, folder, policy=None, precompressed=False, trickle=None):
         self.policy, self.precompressed = policy, precompressed
         self.missing = set()  # paths answered with 404, as a server without those files would
         self.unreadable = set()  # scripts answered with UNREADABLE_SCRIPT
         self.gzip_encoded = False  # .gz files sent with Content-Encoding: gzip
+        self.trickle = trickle  # bytes a second for the program's files, or as fast as can be
         self.fetched = []  # the paths asked for by GET, in order
         self.sent = {}  # per path of a GET: (bytes sent, Content-Encoding, Accept-Encoding)
         self.server, self.port = None, 0
@@ -80,14 +83,24 @@ class _Server(http.server.ThreadingHTTPServer):
 
 
 class _Counted:
-    """A stream that counts what is written to it."""
+    """A stream that counts what is written to it, and writes it at `rate` bytes a second if
+    that is set."""
 
     def __init__(self, stream):
-        self.stream, self.count = stream, 0
+        self.stream, self.count, self.rate = stream, 0, None
 
     def write(self, data):
-        self.count += len(data)
-        return self.stream.write(data)
+        if not self.rate:
+            self.count += len(data)
+            return self.stream.write(data)
+        piece = max(1, self.rate // 20)
+        for start in range(0, len(data), piece):
+            chunk = data[start:start + piece]
+            self.stream.write(chunk)
+            self.stream.flush()
+            self.count += len(chunk)
+            time.sleep(len(chunk) / self.rate)
+        return len(data)
 
     def __getattr__(self, name):
         return getattr(self.stream, name)
@@ -124,6 +137,7 @@ class _Handler(http.server.SimpleHTTPRequestHandler):
     def do_GET(self):
         name = self.path.lstrip('/')
         self.site.fetched.append(name)
+        self.wfile.rate = self.site.trickle if name.startswith('cell-structure.wasm') else None
         if name in self.site.missing:
             self.send_error(404)
         elif name in self.site.unreadable:

@@ -14,7 +14,8 @@ int wmain(int argc, wchar_t **argv)
                                     nullptr, OPEN_EXISTING, 0, nullptr);
     if (held == INVALID_HANDLE_VALUE)
         return 1;
-    const HANDLE marked = CreateFileW(argv[2], GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    const HANDLE marked =
+        CreateFileW(argv[2], GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
     if (marked == INVALID_HANDLE_VALUE)
         return 1;
     CloseHandle(marked);
