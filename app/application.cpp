@@ -4,9 +4,16 @@
 #include "qt_bridge.h"
 
 #include <QDir>
+#include <QEvent>
 #include <QFont>
 #include <QFontDatabase>
 #include <QGuiApplication>
+#include <QTimer>
+#include <QWidget>
+
+#ifdef Q_OS_WASM
+#include <emscripten/val.h>
+#endif
 
 namespace cell {
 
@@ -51,6 +58,44 @@ void loadBundledFonts()
     for (const auto &[family, file] : BundledFonts)
         if (!installed.contains(toQString(family)))
             QFontDatabase::addApplicationFont(fonts.filePath(toQString(file)));
+}
+
+#ifdef Q_OS_WASM
+namespace {
+
+// Watches the window for its first paint, then takes the picture away.
+class StartPictureTakeover : public QObject
+{
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint) {
+            watched->removeEventFilter(this);
+            // Once the paint is on the canvas, which Qt does before it returns to the page.
+            QTimer::singleShot(0, this, [this] {
+                const emscripten::val picture =
+                    emscripten::val::global("document")
+                        .call<emscripten::val>("getElementById", emscripten::val("start-picture"));
+                if (!picture.isNull())
+                    picture.call<void>("remove");
+                deleteLater();
+            });
+        }
+        return false;
+    }
+};
+
+} // namespace
+#endif
+
+void takeOverFromStartPicture([[maybe_unused]] QWidget &window)
+{
+#ifdef Q_OS_WASM
+    window.installEventFilter(new StartPictureTakeover(&window));
+#endif
 }
 
 } // namespace cell

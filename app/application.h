@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+class QWidget;
+
 namespace cell {
 
 // Before the QApplication is made: on Windows, Qt's FreeType engine rather than Windows' own
@@ -23,5 +25,10 @@ void setApplicationIdentity();
 // added, each only where the system lacks it: the Windows and web builds ship them there, as
 // neither platform has them; a Linux program has no fonts/ and uses the system's.
 void loadBundledFonts();
+
+// In the browser the page shows a picture of the window as it starts while the program
+// downloads (packaging/web/index.html.in): it goes once the window has drawn itself under it,
+// so that the pupil sees no change. Elsewhere nothing.
+void takeOverFromStartPicture(QWidget &window);
 
 } // namespace cell

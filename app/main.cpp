@@ -15,6 +15,7 @@ int main(int argc, char *argv[])
     cell::installAccessibility();
 
     cell::Form1 window;
+    cell::takeOverFromStartPicture(window);
     // In the browser the window turns active while show() is still under way, before its
     // buttons count as shown, and Qt hands the focus on to the next one: give it back.
     QWidget *const focus = window.focusWidget();

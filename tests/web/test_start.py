@@ -7,7 +7,9 @@ import re
 import sys
 import time
 
+from pagetest import images
 from pagetest.page import CLIENT, TITLE, VIEWPORT
+from road import bounded_wait
 
 
 def test_page_starts_the_window(page):
@@ -30,17 +32,33 @@ def test_page_starts_the_window(page):
           file=sys.stderr)
 
 
-def test_slow_line_shows_the_download_growing(serve, new_page):
-    """The program trickled as to a pupil's phone at home: a bar under the window grows with
-    the bytes, its text says how far in Russian, and it goes once the program runs."""
-    slow = serve(trickle=400_000)
-    page = new_page(slow)
+def test_slow_line_shows_the_window_at_once_and_the_download_growing(serve, new_page, folder):
+    """The program trickled as to a pupil's phone at home: the window's place shows the window
+    as it will start within a few seconds, a bar under it grows with the bytes, its text says
+    how far in Russian; then the program takes over with no visible change, and the bar goes."""
+    with open(os.path.join(folder, 'start-1x.png'), 'rb') as file:
+        picture = images.from_png(file.read())
+    page = new_page(serve(trickle=200_000))
+    started = time.monotonic()
     page.browser.open(page.url)
+
+    def shown():
+        place = page.browser.run("""const picture = document.getElementById('start-picture');
+            const r = picture?.complete && picture.getBoundingClientRect();
+            return r ? [r.left, r.top] : null;""")
+        if not place:
+            return None
+        x, y = (round(v) for v in place)
+        return images.worst_square(images.crop(page.viewport(), x, y, *picture.size), picture)
+    worst, where = bounded_wait('the start picture in the window\'s place', shown,
+                                until=lambda seen: seen and seen[0] <= images.SQUARE_TOLERANCE,
+                                seconds=10)
+    shown_after = time.monotonic() - started
     seen = []
     deadline = time.monotonic() + 60
     while page.call('state') is None and time.monotonic() < deadline:
-        shown, value, text = page.call('progress')
-        if shown:
+        bar, value, text = page.call('progress')
+        if bar:
             seen.append((value, text))
         time.sleep(0.2)
     assert page.call('state') == 'running', page.status()
@@ -49,7 +67,18 @@ def test_slow_line_shows_the_download_growing(serve, new_page):
     assert len(growing) >= 3, f'the bar did not grow: {seen}'
     for _, text in seen:
         assert re.fullmatch(r'Загрузка программы: \d+,\d из \d+,\d МБ', text), text
-    print(f'\n{len(seen)} looks at the bar, from {seen[0]} to {seen[-1]}', file=sys.stderr)
+    # The window drawn by the program where the picture was, square for square.
+    drawn = page.settled()
+    bounded_wait('the start picture to go', lambda: page.element_rects('#start-picture'),
+                 until=lambda rects: rects == [])
+    worst, where = images.worst_square(drawn, picture)
+    if worst > images.SQUARE_TOLERANCE:
+        stem = images.keep([('drawn', drawn), ('picture', picture)], 'start picture')
+        raise AssertionError(f'the window drawn differs from its start picture by {worst:.1f} '
+                             f'levels in the square at {where} (kept in {stem}-*.png)')
+    print(f'\nstart picture shown {shown_after:.1f} s after the page was asked for; the bar '
+          f'looked at {len(seen)} times, from {seen[0]} to {seen[-1]}; the window drawn '
+          f'{worst:.1f} levels from the picture at worst', file=sys.stderr)
 
 
 def test_narrow_page_scrolls(page):

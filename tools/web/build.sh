@@ -28,8 +28,19 @@ fresh=()
 ! grep -qs '^Qt6_DIR:' "$out/build/CMakeCache.txt" ||
     grep -qsFx "Qt6_DIR:PATH=$CELL_QT_WEB/lib/cmake/Qt6" "$out/build/CMakeCache.txt" ||
     fresh=(--fresh)
-cmake --preset web "${fresh[@]}" --no-warn-unused-cli >"$out/configure.log" ||
-    { cat "$out/configure.log" >&2; exit 1; }
+# The window as it starts, drawn by the program's own code at each density the page offers,
+# with this machine's Qt on its offscreen platform: the page shows it while the program
+# downloads.
+cmake --preset release -B "$out/host" -DBUILD_TESTING=OFF -DCELL_WINDOWS=OFF \
+    --no-warn-unused-cli >"$out/host-configure.log" || { cat "$out/host-configure.log" >&2; exit 1; }
+cmake --build "$out/host" --parallel "$jobs" --target start-picture >&2
+mkdir -p "$out/start-pictures"
+for density in 1 2 3; do
+    QT_QPA_PLATFORM=offscreen QT_SCALE_FACTOR=$density \
+        "$out/host/tools/start-picture/start-picture" "$out/start-pictures/start-${density}x.png"
+done
+cmake --preset web "${fresh[@]}" --no-warn-unused-cli -DCELL_START_PICTURES="$out/start-pictures" \
+    >"$out/configure.log" || { cat "$out/configure.log" >&2; exit 1; }
 cmake --build --preset web --parallel "$jobs" >&2
 . "$out/build/identity.sh"
 name=cell-structure-$version-web
