@@ -31,14 +31,8 @@ from browser import BROWSERS  # noqa: E402
 from desktop import Lesson  # noqa: E402  (the desktop tests' reader of the lesson's tables)
 from pagetest.page import Page  # noqa: E402
 from pagetest.program import DesktopWindow  # noqa: E402
-from pagetest.server import Site  # noqa: E402
+from pagetest.server import STRICT_POLICY, Site  # noqa: E402
 from road import bounded_wait  # noqa: E402
-
-# The policy a careful school's server sends, which every test is served with: nothing from
-# elsewhere, no script made from a string, no inline script or style, no data: image. Qt's
-# wasm platform brings an inline stylesheet and data: images of its own, which page.js keeps
-# within it.
-STRICT_POLICY = "default-src 'self'; script-src 'self' 'wasm-unsafe-eval'; style-src 'self'"
 
 
 def pytest_addoption(parser):

@@ -9,7 +9,9 @@ this Chromium takes from the loopback; with the program sent as it is from a pla
 6.2 MB; with all of Qt's features, 10.75 and 3.64 MB. The limits leave room above today's
 figures and stay below what an uncut face (+0.70 MB plain, +0.3 MB as brotli), Qt's style
 icons (+0.36 MB either way) or the program sent as it is brings. WebKit takes brotli over https
-alone: from the loopback's http, gzip, 2.47 MB today."""
+alone: from the loopback's http, gzip, 2.47 MB today. The window's start picture, which the page
+shows while the program downloads, adds 0.09 MB to each (at 1x, lossless WebP, not compressed
+further), and the limits as much."""
 
 import gzip
 import os
@@ -19,8 +21,8 @@ import brotli
 
 from pagetest import download
 
-PLAIN_LIMIT = 3_000_000
-COMPRESSED_LIMIT = {'br': 2_100_000, 'gzip': 2_600_000}
+PLAIN_LIMIT = 3_100_000
+COMPRESSED_LIMIT = {'br': 2_200_000, 'gzip': 2_700_000}
 
 
 def test_each_precompressed_file_is_its_source(folder, cases):

@@ -36,7 +36,7 @@ def test_slow_line_shows_the_window_at_once_and_the_download_growing(serve, new_
     """The program trickled as to a pupil's phone at home: the window's place shows the window
     as it will start within a few seconds, a bar under it grows with the bytes, its text says
     how far in Russian; then the program takes over with no visible change, and the bar goes."""
-    with open(os.path.join(folder, 'start-1x.png'), 'rb') as file:
+    with open(os.path.join(folder, 'start-1x.webp'), 'rb') as file:
         picture = images.from_png(file.read())
     page = new_page(serve(trickle=200_000))
     started = time.monotonic()

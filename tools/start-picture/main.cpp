@@ -28,6 +28,7 @@ int main(int argc, char *argv[])
         focus->setFocus();
     window.activateWindow();
     QCoreApplication::processEvents();
-    // The client area, at the density's own pixels.
-    return window.grab().save(QString::fromLocal8Bit(argv[1])) ? 0 : 1;
+    // The client area, at the density's own pixels, compressed as tightly as the format goes:
+    // the page downloads it first.
+    return window.grab().save(QString::fromLocal8Bit(argv[1]), "PNG", 0) ? 0 : 1;
 }

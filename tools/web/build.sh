@@ -34,10 +34,13 @@ fresh=()
 cmake --preset release -B "$out/host" -DBUILD_TESTING=OFF -DCELL_WINDOWS=OFF \
     --no-warn-unused-cli >"$out/host-configure.log" || { cat "$out/host-configure.log" >&2; exit 1; }
 cmake --build "$out/host" --parallel "$jobs" --target start-picture >&2
+rm -rf "$out/start-pictures"
 mkdir -p "$out/start-pictures"
 for density in 1 2 3; do
     QT_QPA_PLATFORM=offscreen QT_SCALE_FACTOR=$density \
         "$out/host/tools/start-picture/start-picture" "$out/start-pictures/start-${density}x.png"
+    python3 packaging/web/lossless-webp.py "$out/start-pictures/start-${density}x.png" \
+        "$out/start-pictures/start-${density}x.webp"
 done
 cmake --preset web "${fresh[@]}" --no-warn-unused-cli -DCELL_START_PICTURES="$out/start-pictures" \
     >"$out/configure.log" || { cat "$out/configure.log" >&2; exit 1; }

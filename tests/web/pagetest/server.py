@@ -18,6 +18,11 @@ import time
 import urllib.parse
 
 ENCODINGS = (('br', '.br'), ('gzip', '.gz'))
+# The policy a careful school's server sends, which every test is served with: nothing from
+# elsewhere, no script made from a string, no inline script or style, no data: image. Qt's
+# wasm platform brings an inline stylesheet and data: images of its own, which page.js keeps
+# within it.
+STRICT_POLICY = "default-src 'self'; script-src 'self' 'wasm-unsafe-eval'; style-src 'self'"
 # What a browser older than the page's script makes of it (?. and ?? before Chromium 80,
 # Firefox 74, Safari 13.1): a syntax error.
 UNREADABLE_SCRIPT = b'const unread = ;\n'
