@@ -204,14 +204,20 @@ timeout 30 "$wineserver" -w
 left=$(cd "$installed" && find . -mindepth 1 -printf '%P\n')
 [ "$left" = notes.txt ] || fail "the uninstaller run from the list left, besides notes.txt: $left"
 
+# installer_of VERSION FILE NAME: cpack's installer of this build as VERSION, with the file FILE
+# (a path in the folder) added, as C:\NAME.
+installer_of() {
+    local made=$work/version-$1
+    mkdir -p "$made/files/${2%/*}"
+    echo "a file of version $1" >"$made/files/$2"
+    cpack -G NSIS --config "$cpack_config" -B "$made" -D "CPACK_PACKAGE_VERSION=$1" \
+        -D "CPACK_PACKAGE_FILE_NAME=cell-structure-$1" \
+        -D "CPACK_INSTALLED_DIRECTORIES=$made/files;." >/dev/null
+    cp "$made/cell-structure-$1-setup.exe" "$WINEPREFIX/drive_c/$3"
+}
+
 # The update, into the folder the school's file stayed in.
-older=$work/older
-mkdir -p "$older/files/retired"
-echo 'a file of the older version' >"$older/files/retired/old.txt"
-cpack -G NSIS --config "$cpack_config" -B "$older" -D CPACK_PACKAGE_VERSION=0.99 \
-    -D CPACK_PACKAGE_FILE_NAME=cell-structure-0.99 \
-    -D "CPACK_INSTALLED_DIRECTORIES=$older/files;." >/dev/null
-cp "$older/cell-structure-0.99-setup.exe" "$WINEPREFIX/drive_c/older.exe"
+installer_of 0.99 retired/old.txt older.exe
 expect_exit 0 "0.99 installed" "C:\\older.exe /S /D=$target"
 [ -f "$installed/retired/old.txt" ] || fail "the older installer did not install its files"
 [ "$(displayed)" = 0.99 ] || fail "the older installer's entry shows version «$(displayed)»"
@@ -247,13 +253,7 @@ done
 # An update to a newer version, from the same build with a file this one lacks, which it cannot
 # write (a folder is in its place): it stops midway, after it has moved this version's files
 # aside and written some of its own, and puts everything back as it was.
-newer=$work/newer
-mkdir -p "$newer/files/added"
-echo 'a file of the newer version' >"$newer/files/added/new.txt"
-cpack -G NSIS --config "$cpack_config" -B "$newer" -D CPACK_PACKAGE_VERSION=1.99 \
-    -D CPACK_PACKAGE_FILE_NAME=cell-structure-1.99 \
-    -D "CPACK_INSTALLED_DIRECTORIES=$newer/files;." >/dev/null
-cp "$newer/cell-structure-1.99-setup.exe" "$WINEPREFIX/drive_c/newer.exe"
+installer_of 1.99 added/new.txt newer.exe
 mkdir -p "$installed/added/new.txt"
 before=$(state)
 expect_exit 7 "updated to 1.99, which cannot write a file" "C:\\newer.exe /S"
