@@ -148,3 +148,5 @@ def test_without_javascript_says_so_in_russian(site, new_page):
     shown = without.call('shownProblems')
     assert len(shown) == 1, shown
     assert 'работает в браузере только с включённым JavaScript' in shown[0]
+    # Nor the window's start picture over it, which no program would take away.
+    assert without.element_rects('#start-picture') == []
