@@ -9,6 +9,10 @@ transferred, as medians of the runs. A benchmark, not a test: it checks nothing.
 
     bench/web_lighthouse.py WEB_FOLDER [RUNS]
     (on Debian 13, with tools/web/debian-packages.txt and tools/web/browsers.txt)
+
+CELL_LIGHTHOUSE_SETTINGS="mobile" (or "desktop") runs one of the two; CELL_LIGHTHOUSE_KEEP=FOLDER
+keeps each run's report there; CELL_LIGHTHOUSE_DETAILS=1 prints the audits below 0.9 and the
+observed times.
 """
 
 import json
@@ -42,7 +46,7 @@ CATEGORIES = ('performance', 'accessibility', 'best-practices', 'seo')
 
 site = Site(folder, policy=STRICT_POLICY, precompressed=True)
 try:
-    for settings in ('mobile', 'desktop'):
+    for settings in os.environ.get('CELL_LIGHTHOUSE_SETTINGS', 'mobile desktop').split():
         found = []
         for run in range(runs):
             with tempfile.TemporaryDirectory(ignore_cleanup_errors=True) as work:
@@ -73,6 +77,9 @@ try:
                     browser.wait()
                 with open(report, encoding='utf-8') as file:
                     result = json.load(file)
+                if os.environ.get('CELL_LIGHTHOUSE_KEEP'):
+                    shutil.copy(report, os.path.join(os.environ['CELL_LIGHTHOUSE_KEEP'],
+                                                     f'{settings}-{run + 1}.json'))
             audits = result['audits']
             for name in ('largest-contentful-paint', 'total-blocking-time'):
                 if 'numericValue' not in audits[name]:
@@ -89,7 +96,10 @@ try:
                 failing = [name for name, audit in audits.items()
                            if audit.get('score') is not None and audit['score'] < 0.9]
                 observed = audits['metrics']['details']['items'][0]
-                element = audits.get('largest-contentful-paint-element', {}).get('details')
+                # Where the element is a picture, Lighthouse 12.8 leaves that audit empty and
+                # gives the phases in its insight.
+                element = (audits.get('largest-contentful-paint-element', {}).get('details')
+                           or audits.get('lcp-breakdown-insight', {}).get('details'))
                 print(f'  below 0.9: {failing}\n  observed: '
                       f'{ {k: v for k, v in observed.items() if k.startswith("observed")} }'
                       f'\n  largest contentful paint: {json.dumps(element)[:800]}')
