@@ -31,7 +31,7 @@ test)
     [ $# -lt 1 ] || deb=$(realpath "$1")
     command=(bash -c 'echo "Debian $(cat /etc/debian_version) in the chroot, as $(id -un)," \
             "umask $(umask), LANG=${LANG:-(none)}" &&
-        CELL_WINDOWS=$0 tools/dev.sh test &&
+        CELL_WINDOWS=$0 CELL_REPOSITORY_CHROOT=OFF tools/dev.sh test &&
         { [ ! -e ../package.deb ] || tools/check-installed.sh ../package.deb; }' \
         "${CELL_WINDOWS:-ON}")
     ;;

@@ -12,6 +12,10 @@
 #                         13 or else in tools/debian13.sh's chroot
 #   tools/dev.sh web   install what is missing, build the web page and its zip into build-web/
 #                      (tools/web/build.sh), on Debian 13 or else in tools/debian13.sh's chroot
+#   tools/dev.sh repository  install what is missing, build the .deb and the RPM and make from
+#                      them the school's signed apt and rpm-md repositories in build-repository/
+#                      (tools/repository.sh: the key from CELL_REPO_KEY, its passphrase from
+#                      the file CELL_REPO_PASSWORD_FILE names)
 set -euo pipefail
 # shellcheck source=tools/lib.sh
 . "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
@@ -128,6 +132,18 @@ web)
         in_debian13 web 'cell-structure-*-web*'
         echo "Web page:" build-web/cell-structure-*-web*
     fi
+    ;;
+repository)
+    # The key first: no build for a repository that would not be made.
+    tools/repository.sh --check
+    install_missing
+    build release
+    rm -rf build/packages/cell-structure[-_]*
+    cpack -G 'DEB;RPM' --config build/CPackConfig.cmake -B build/packages >/dev/null
+    . build/identity.sh
+    tools/repository.sh build-repository \
+        build/packages/cell-structure_"${version}"_"$(dpkg --print-architecture)".deb \
+        build/packages/cell-structure-"$version"-1."$(uname -m)".rpm
     ;;
 *) usage ;;
 esac
