@@ -4,19 +4,24 @@
 # in the private X session of tools/x-session.sh, checks that it shows the lesson's window, and
 # removes the package again, leaving none of its files.
 #   check-installed.sh PACKAGE.deb
+#   check-installed.sh --window   only the window of the package installed already, as a user
+#                                 (tools/debian13.sh installs and removes it as root itself)
 # Needs sudo when not root, and the packages of tools/debian-packages.txt.
 set -euo pipefail
 # shellcheck source=tools/lib.sh
 . "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
 [ $# -eq 1 ] || usage
-deb=$(realpath "$1")
 cd "$(dirname "$self")/.."
 
+if [ "$1" = --window ] && [ -z "${CELL_IN_X_SESSION:-}" ]; then
+    exec tools/x-session.sh -- env CELL_IN_X_SESSION=1 "$self" --window
+fi
 if [ -z "${CELL_IN_X_SESSION:-}" ]; then
+    deb=$(realpath "$1")
     echo "Installing $(dpkg-deb -f "$deb" Package) $(dpkg-deb -f "$deb" Version)"
     apt_install "$deb" >/dev/null
     status=0
-    tools/x-session.sh -- env CELL_IN_X_SESSION=1 "$self" "$deb" || status=$?
+    "$self" --window || status=$?
     apt_get remove -y -qq cell-structure >/dev/null
     left=$(dpkg -L cell-structure 2>/dev/null || true)
     if [ -n "$left" ] || [ -e /usr/bin/cell-structure ]; then

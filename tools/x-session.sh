@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
 # A private X session for the tests and the screenshots: a session bus, Xvfb on a display it
-# picks itself and openbox, with the caller's desktop variables cleared so that nothing of a
+# picks itself, open to this session's cookie alone, and openbox, with the caller's desktop variables cleared so that nothing of a
 # real desktop reaches in or scales the window. Everything it starts it stops again, by PID.
 #
 #   x-session.sh [OPTIONS] -- COMMAND [ARGS...]
@@ -43,70 +43,32 @@ mkdir -m 700 "$work/runtime" "$work/config"
 # The window title is Cyrillic: the X tools must read and write UTF-8.
 export XDG_RUNTIME_DIR=$work/runtime XDG_CONFIG_HOME=$work/config LC_ALL=C.UTF-8
 
-# The first display that no server holds, chosen while no other session chooses, and held
-# until the server takes clients: two servers that start at once may otherwise take the same
-# display, and the session whose server then ends takes the other's display with it. A
-# display whose socket or lock file is there is passed over; one that a server holds without
-# them (its socket file removed) makes Xvfb stop at once, and the next is tried.
-# -displayfd writes the number once the server takes clients; a client then has to get in.
-# A server also listens on the display's abstract socket, @/tmp/.X11-unix/XN, which clients
-# try first and which a server in another mount namespace (another Debian 13 run's chroot), or
-# one still ending after its files went, may hold while this /tmp shows nothing: a display
-# whose abstract socket is listed is passed over too, and the one chosen must turn out to be
-# held by this session's server, or the next is tried.
-# abstract_holders N: the inodes of the sockets bound to display N's abstract name.
-abstract_holders() {
-    awk -v name="@/tmp/.X11-unix/X$1" '$8 == name { print $7 }' /proc/net/unix 2>/dev/null
-}
-# holds_own_display N PID: display N's abstract socket, if there is one, is the process PID's.
-holds_own_display() {
-    local inodes inode
-    inodes=$(abstract_holders "$1")
-    [ -n "$inodes" ] || return 0
-    for inode in $inodes; do
-        find "/proc/$2/fd" -lname "socket:\[$inode\]" 2>/dev/null | grep -q . && return 0
-    done
-    return 1
-}
-exec {x_lock}</tmp
-flock "$x_lock"
-display=0
-while :; do
-    while [ -e "/tmp/.X11-unix/X$display" ] || [ -e "/tmp/.X$display-lock" ] ||
-        [ -n "$(abstract_holders "$display")" ]; do
-        display=$((display + 1))
-    done
-    # (The server does not keep the lock: it would hold it as long as it runs.)
-    Xvfb ":$display" -displayfd 3 -screen 0 "$screen" -nolisten tcp 3>"$work/display" \
-        2>"$work/xvfb.log" {x_lock}<&- &
-    xvfb=$!
-    pids+=("$xvfb")
-    tries=0
-    until [ -s "$work/display" ] || ! kill -0 "$xvfb" 2>/dev/null; do
-        tries=$((tries + 1))
-        [ "$tries" -lt 300 ] || { echo "${0##*/}: Xvfb :$display did not come up" >&2; exit 1; }
-        sleep 0.05
-    done
-    if [ -s "$work/display" ]; then
-        # The server must answer its clients. Under load on two cores, a session's window
-        # manager once found no server at a display whose Xvfb had said it was ready and still
-        # ran: such a display is left, said so, and the next one tried.
-        if ! holds_own_display "$display" "$xvfb"; then
-            echo "${0##*/}: another server holds :$display's abstract socket;" \
-                "trying the next display" >&2
-        elif DISPLAY=":$display" wait_for xprop -root; then
-            break
-        else
-            echo "${0##*/}: Xvfb :$display is up but takes no client; trying the next display" >&2
-        fi
-        kill "$xvfb" 2>/dev/null || true
+# Xvfb takes the first display it can hold whole, its socket files and the abstract socket
+# that a server in another mount namespace (another Debian 13 run's chroot) may hold while this
+# /tmp shows nothing, and says which once it takes clients (-displayfd). Only a client with
+# this session's cookie gets in: a client that reached another session's server would be
+# refused rather than draw there. The server loads every cookie of its file when it starts,
+# whatever display it is filed under; the clients find it under the display taken.
+export XAUTHORITY=$work/xauthority
+: >"$XAUTHORITY"
+cookie=$(mcookie)
+xauth -q -f "$XAUTHORITY" add :0 . "$cookie"
+Xvfb -displayfd 3 -auth "$XAUTHORITY" -screen 0 "$screen" -nolisten tcp 3>"$work/display" \
+    2>"$work/xvfb.log" &
+xvfb=$!
+pids+=("$xvfb")
+tries=0
+until [ -s "$work/display" ]; do
+    tries=$((tries + 1))
+    if ! kill -0 "$xvfb" 2>/dev/null || [ "$tries" -ge 300 ]; then
+        echo "${0##*/}: Xvfb did not come up:" >&2
+        cat "$work/xvfb.log" >&2
+        exit 1
     fi
-    wait "$xvfb" || true
-    display=$((display + 1))
-    [ "$display" -lt 64 ] || { cat "$work/xvfb.log" >&2; exit 1; }
+    sleep 0.05
 done
-exec {x_lock}<&-
 export DISPLAY=":$(head -n1 "$work/display")"
+xauth -q -f "$XAUTHORITY" add "$DISPLAY" . "$cookie"
 
 # After the server: what the bus starts on demand (the accessibility bus, its registry, which
 # makes key events) inherits its DISPLAY.
@@ -123,35 +85,24 @@ if [ -n "$unfocused" ]; then
     sed 's|<focusNew>yes</focusNew>|<focusNew>no</focusNew>|' /etc/xdg/openbox/rc.xml >"$work/rc.xml"
     wm+=(--config-file "$work/rc.xml")
 fi
-# Under load on two cores, openbox has at times failed to open a display that had just taken a
-# client (the first runs of the Debian 13 suite with the WebKit and signing tests beside the
-# others, once in some forty sessions): it is started again, a few times, before the session
-# fails with both logs and whether the server still ran.
-for attempt in 1 2 3; do
-    "${wm[@]}" >"$work/openbox.log" 2>&1 &
-    wm_pid=$!
-    pids+=("$wm_pid")
-    tries=0
-    until wmctrl -m >/dev/null 2>&1; do
-        tries=$((tries + 1))
-        kill -0 "$wm_pid" 2>/dev/null && [ "$tries" -lt 300 ] || break
-        sleep 0.05
-    done
-    wmctrl -m >/dev/null 2>&1 && break
-    echo "${0##*/}: openbox did not come up on $DISPLAY (attempt $attempt):" \
-        "$(cat "$work/openbox.log")" >&2
-    kill "$wm_pid" 2>/dev/null || true
-    if [ "$attempt" = 3 ]; then
+"${wm[@]}" >"$work/openbox.log" 2>&1 &
+wm_pid=$!
+pids+=("$wm_pid")
+tries=0
+until wmctrl -m >/dev/null 2>&1; do
+    tries=$((tries + 1))
+    if ! kill -0 "$wm_pid" 2>/dev/null || [ "$tries" -ge 300 ]; then
+        echo "${0##*/}: openbox did not come up on $DISPLAY: $(cat "$work/openbox.log")" >&2
         kill -0 "$xvfb" 2>/dev/null || echo "${0##*/}: Xvfb $DISPLAY has ended" >&2
         cat "$work/xvfb.log" >&2
         exit 1
     fi
-    sleep 0.5
+    sleep 0.05
 done
 
 if [ -n "$serve" ]; then
     printf -- '-%s\n' "${cleared[@]}"
-    for name in DISPLAY DBUS_SESSION_BUS_ADDRESS XDG_RUNTIME_DIR XDG_CONFIG_HOME LC_ALL; do
+    for name in DISPLAY XAUTHORITY DBUS_SESSION_BUS_ADDRESS XDG_RUNTIME_DIR XDG_CONFIG_HOME LC_ALL; do
         printf '%s=%s\n' "$name" "${!name}"
     done
     echo ready
