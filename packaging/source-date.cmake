@@ -1,12 +1,13 @@
 # SPDX-License-Identifier: MIT
-# Included by cpack's options for each generator: the packages' times are the commit's
-# (commit-time.sh), unless SOURCE_DATE_EPOCH names another; the generators and the tools they
-# run take it from the environment.
+# Included by cpack's options for each generator: the packages' times are those of the
+# checkout's last commit, unless SOURCE_DATE_EPOCH names another (and the clock's outside a git
+# checkout), so that two builds of one commit, anywhere and at any hour, agree. The generators
+# and the tools they run take it from the environment.
 if(NOT DEFINED ENV{SOURCE_DATE_EPOCH})
-    execute_process(COMMAND "${CMAKE_CURRENT_LIST_DIR}/commit-time.sh"
-        OUTPUT_VARIABLE cell_source_date OUTPUT_STRIP_TRAILING_WHITESPACE
-        COMMAND_ERROR_IS_FATAL ANY)
-    if(cell_source_date)
+    execute_process(COMMAND git -C "${CMAKE_CURRENT_LIST_DIR}" log -1 --format=%ct
+        OUTPUT_VARIABLE cell_source_date OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET
+        RESULT_VARIABLE cell_git_failed)
+    if(NOT cell_git_failed AND cell_source_date)
         set(ENV{SOURCE_DATE_EPOCH} "${cell_source_date}")
     endif()
 endif()
