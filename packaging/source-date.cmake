@@ -11,3 +11,6 @@ if(NOT DEFINED ENV{SOURCE_DATE_EPOCH})
         set(ENV{SOURCE_DATE_EPOCH} "${cell_source_date}")
     endif()
 endif()
+# A zip's times name no time zone, and libarchive writes them in the local one: in UTC, they are
+# the same whatever the builder's.
+set(ENV{TZ} UTC)
