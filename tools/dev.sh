@@ -21,12 +21,10 @@ set -euo pipefail
 . "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
 cd "$(dirname "$self")/.."
 
-# Without a UTF-8 locale (none set, as on a minimal system) CPack's archiver cannot name a file
-# under a folder with Cyrillic letters, and Qt warns of the C locale: then C.UTF-8.
-case ${LC_ALL:-${LC_CTYPE:-${LANG:-}}} in
-*.UTF-8 | *.utf8) ;;
-*) export LC_ALL=C.UTF-8 ;;
-esac
+# Without a UTF-8 locale (none set, as on a minimal system, or one named that this system has
+# not generated) CPack's archiver cannot name a file under a folder with Cyrillic letters,
+# makensis takes no such path, and Qt warns of the C locale: then C.UTF-8.
+[ "$(locale charmap 2>/dev/null)" = UTF-8 ] || export LC_ALL=C.UTF-8
 
 # ccache (the build uses it where it is installed) takes the checkout's paths as relative, so a
 # fresh clone anywhere reuses what another compiled; in a debug build's objects the working

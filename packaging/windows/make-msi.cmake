@@ -89,12 +89,19 @@ set(cell_component_refs "")
 foreach(component ${components})
     string(APPEND cell_component_refs "      <ComponentRef Id=\"${component}\"/>\n")
 endforeach()
+# The icon, by a path within cpack's folder like the files': the checkout's would go into the
+# WiX text, and with it into the package code.
+file(COPY_FILE "${CPACK_CELL_ICON}" "${work}/program.ico")
+file(RELATIVE_PATH cell_icon "${stage}" "${work}/program.ico")
+xml_value(cell_icon "${cell_icon}")
 set(wxs "${work}/${CPACK_PACKAGE_NAME}.wxs")
 configure_file("${CMAKE_CURRENT_LIST_DIR}/cell-structure.wxs.in" "${wxs}" @ONLY)
 
 # A package code names one package: it is made from everything that goes into it, so that a
 # changed file or version gets a new one and a build of the same tree makes the same package.
 file(SHA256 "${wxs}" contents)
+file(SHA256 "${work}/program.ico" icon_sha256)
+string(APPEND contents " icon ${icon_sha256}")
 foreach(file ${files})
     file(SHA256 "${stage}/${file}" sha256)
     string(APPEND contents " ${file} ${sha256}")
