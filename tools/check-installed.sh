@@ -4,17 +4,21 @@
 # in the private X session of tools/x-session.sh, checks that it shows the lesson's window, and
 # removes the package again, leaving none of its files.
 #   check-installed.sh PACKAGE.deb
-#   check-installed.sh --window   only the window of the package installed already, as a user
-#                                 (tools/debian13.sh installs and removes it as root itself)
+#   check-installed.sh --window [PROGRAM IDENTITY]
+#       only the window of the program installed already, as a user (tools/debian13.sh installs
+#       and removes the package as root itself): /usr/bin/cell-structure and the checkout's
+#       build/identity.sh, or PROGRAM (installed elsewhere) and the build's IDENTITY
 # Needs sudo when not root, and the packages of tools/debian-packages.txt.
 set -euo pipefail
 # shellcheck source=tools/lib.sh
 . "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
-[ $# -eq 1 ] || usage
+[ $# -eq 1 ] || { [ $# -eq 3 ] && [ "$1" = --window ]; } || usage
+program=/usr/bin/cell-structure identity=build/identity.sh
+[ $# -ne 3 ] || { program=$(realpath "$2") && identity=$(realpath "$3"); }
 cd "$(dirname "$self")/.."
 
 if [ "$1" = --window ] && [ -z "${CELL_IN_X_SESSION:-}" ]; then
-    exec tools/x-session.sh -- env CELL_IN_X_SESSION=1 "$self" --window
+    exec tools/x-session.sh -- env CELL_IN_X_SESSION=1 "$self" --window "$program" "$identity"
 fi
 if [ -z "${CELL_IN_X_SESSION:-}" ]; then
     deb=$(realpath "$1")
@@ -33,12 +37,16 @@ if [ -z "${CELL_IN_X_SESSION:-}" ]; then
 fi
 
 . "$(dirname "$self")/processes.sh"
-# The title and size the window must have, from the checkout's build.
-[ -f build/identity.sh ] || { echo "FAIL: no build/identity.sh: build first" >&2; exit 1; }
-. build/identity.sh
-program=$(command -v cell-structure) || { echo "FAIL: cell-structure is not on PATH" >&2; exit 1; }
-[ "$program" = /usr/bin/cell-structure ] || { echo "FAIL: runs $program" >&2; exit 1; }
-cell-structure >"$work/program.log" 2>&1 &
+# The title and size the window must have, from the build.
+[ -f "$identity" ] || { echo "FAIL: no $identity: build first" >&2; exit 1; }
+# shellcheck source=/dev/null
+. "$identity"
+if [ "$program" = /usr/bin/cell-structure ]; then
+    # As the menu starts it: by name, from PATH.
+    found=$(command -v cell-structure) || { echo "FAIL: cell-structure is not on PATH" >&2; exit 1; }
+    [ "$found" = "$program" ] || { echo "FAIL: runs $found" >&2; exit 1; }
+fi
+"$program" >"$work/program.log" 2>&1 &
 pids+=($!)
 wait_for xdotool search --onlyvisible --name "^$title\$"
 window=$(xdotool search --onlyvisible --name "^$title\$")

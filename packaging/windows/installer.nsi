@@ -46,8 +46,8 @@ InstallDir "$PROGRAMFILES64\cell-structure"
 ; An update goes where the installed version is, unless /D= says otherwise.
 InstallDirRegKey HKLM "${UNINSTALL_KEY}" "InstallLocation"
 RequestExecutionLevel admin
-Icon "${ROOT}/assets/cell-structure-windows.ico"
-UninstallIcon "${ROOT}/assets/cell-structure-windows.ico"
+Icon "${ICON}"
+UninstallIcon "${ICON}"
 VIProductVersion "${VERSION}.0.0"
 VIAddVersionKey /LANG=1049 "ProductName" "${TITLE}"
 VIAddVersionKey /LANG=1049 "CompanyName" "${VENDOR}"
@@ -60,8 +60,8 @@ VIAddVersionKey /LANG=1049 "LegalCopyright" "MIT License"
 !include "WordFunc.nsh"
 !include "FileFunc.nsh"
 !include "MUI2.nsh"
-!define MUI_ICON "${ROOT}/assets/cell-structure-windows.ico"
-!define MUI_UNICON "${ROOT}/assets/cell-structure-windows.ico"
+!define MUI_ICON "${ICON}"
+!define MUI_UNICON "${ICON}"
 !insertmacro MUI_PAGE_DIRECTORY
 !insertmacro MUI_PAGE_INSTFILES
 !insertmacro MUI_UNPAGE_CONFIRM

@@ -3,7 +3,7 @@
 # Installs an already-built tree into a scratch prefix, validates the desktop entry and the
 # metainfo, packs the .deb and the RPM and checks the checksum file beside each, runs their
 # checkers (lintian, rpmlint), installs and removes the .deb and the RPM in scratch roots, puts
-# each over an older version of itself there, and starts the installed program.
+# each over an older version of itself there, and opens the installed program's window.
 # Usage: check_packaging.sh BUILD_DIR SOURCE_DIR CMAKE CPACK APP_ID VERSION ICON_SIZES
 #   ICON_SIZES as a CMake list: "16;32;48"
 set -euo pipefail
@@ -24,15 +24,7 @@ IFS=';' read -r -a icon_sizes <<<"$7"
 . "$source/tests/packaging/checksum.sh"
 
 work=$(mktemp -d)
-pid=
-cleanup() {
-    if [ -n "$pid" ]; then
-        kill "$pid" 2>/dev/null || true
-        wait "$pid" 2>/dev/null || true
-    fi
-    rm -rf "$work"
-}
-trap cleanup EXIT
+trap 'rm -rf "$work"' EXIT
 
 failures=0
 fail() {
@@ -330,27 +322,14 @@ EOF
     fail "English spelling in the RPM: $typos"
 fi
 
-# --- the installed program starts and keeps running, silently ------------------------------
-runtime=$work/runtime
-mkdir -m 700 "$runtime"
-XDG_RUNTIME_DIR=$runtime QT_QPA_PLATFORM=offscreen \
-    "$prefix/bin/cell-structure" </dev/null >"$work/run.log" 2>&1 &
-pid=$!
-sleep 1
-if ! kill -0 "$pid" 2>/dev/null; then
-    status=0
-    wait "$pid" || status=$?
-    pid=
-    fail "the installed program exited with status $status"
-fi
-if [ -s "$work/run.log" ]; then
-    fail "the installed program printed:"
-    cat "$work/run.log" >&2
-fi
+# --- the installed program opens its window, silently -------------------------------------
+# The same check as of the .deb that apt installs (tools/check-installed.sh).
+"$source/tools/check-installed.sh" --window "$prefix/bin/cell-structure" "$build/identity.sh" ||
+    fail "the installed program's window"
 
 if [ "$failures" -ne 0 ]; then
     echo "$failures packaging check(s) failed" >&2
     exit 1
 fi
 echo "packaging: installed tree, desktop entry, metainfo, .deb, RPM, their checkers, updates" \
-    "from 0.99 and start-up all fine"
+    "from 0.99 and the window all fine"

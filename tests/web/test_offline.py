@@ -3,10 +3,11 @@
 after the first visit, so that the page opens without the server, until a new version's worker
 has all of that version's files. From a school's server by name over plain http, no worker."""
 
-import hashlib
 import os
 import re
 import shutil
+import subprocess
+import sys
 import tempfile
 
 import pytest
@@ -14,7 +15,9 @@ import pytest
 from pagetest.page import TITLE, centre_of
 from road import bounded_wait
 
-WORKER_FILE = re.compile(r"^    '([^']+)': '([0-9a-f]{64})',$", re.M)
+# What writes the worker's list of files at the build, run here for a changed folder.
+WORKER_FILES = os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', '..', 'packaging',
+                            'web', 'worker-files.py')
 
 
 def worker_text(directory):
@@ -34,21 +37,10 @@ def rebuild_worker(directory, version=None, digests=()):
     """Rewrites the folder's worker as the build writes it for the files as they lie there now,
     but for the paths of `digests`, which it lists with those digests; with `version`, of that
     version."""
-    text = worker_text(directory)
-    listed = []
-    for path, _ in WORKER_FILE.findall(text):
-        with open(os.path.join(directory, 'index.html' if path == './' else path), 'rb') as file:
-            digest = dict(digests).get(path) or hashlib.sha256(file.read()).hexdigest()
-        listed.append((path, digest))
-    text = WORKER_FILE.sub(lambda m: f"    '{m[1]}': '{dict(listed)[m[1]]}',", text)
-    contents = hashlib.sha256(''.join(f'{d}  {p}\n' for p, d in listed).encode()).hexdigest()
-    text = re.sub(r"^const contents = '[0-9a-f]+';$", f"const contents = '{contents[:16]}';",
-                  text, flags=re.M)
-    if version:
-        text = re.sub(r"^const version = '[^']*';$", f"const version = '{version}';", text,
-                      flags=re.M)
-    with open(os.path.join(directory, 'service-worker.js'), 'w', encoding='utf-8') as file:
-        file.write(text)
+    subprocess.run([sys.executable, WORKER_FILES, directory]
+                   + (['--version', version] if version else [])
+                   + [f'--digest={path}={digest}' for path, digest in dict(digests).items()],
+                   check=True)
 
 
 @pytest.fixture
