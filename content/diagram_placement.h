@@ -15,7 +15,7 @@ namespace cell {
 // The main window Form1: its title, its background over the whole client area (0xRRGGBB), and
 // its client area at start, which leaves the two lower rows of overview buttons below its edge.
 inline constexpr std::u16string_view Form1Title = Title;
-inline constexpr std::uint32_t Form1Colour = 0xFFE0C0;
+inline constexpr std::uint32_t Form1Colour = WindowColour;
 inline constexpr TwipRect Form1ClientAtStart{0, 0, ClientWidth *TwipsPerPixel,
                                              ClientHeight *TwipsPerPixel};
 

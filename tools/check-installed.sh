@@ -56,10 +56,11 @@ grep -q "Width: $client_width\$" <<<"$geometry" && grep -q "Height: $client_heig
     { echo "FAIL: the window is not $client_width x $client_height:" >&2; echo "$geometry" >&2; exit 1; }
 # The window's own background, where nothing lies over it, once it has been painted.
 background() {
-    grep -q 'srgb(255,224,192)' <<<"$(import -silent -window "$window" -crop 1x1+100+10 txt:-)"
+    grep -qF "$(printf 'srgb(%d,%d,%d)' "0x${window_colour:0:2}" "0x${window_colour:2:2}" \
+        "0x${window_colour:4:2}")" <<<"$(import -silent -window "$window" -crop 1x1+100+10 txt:-)"
 }
 if ! (wait_for background); then
-    echo "FAIL: the window does not show its background #FFE0C0 at (100, 10):" \
+    echo "FAIL: the window does not show its background #$window_colour at (100, 10):" \
         "$(import -silent -window "$window" -crop 1x1+100+10 txt:- | tail -n1)" >&2
     exit 1
 fi

@@ -5,6 +5,7 @@
 // and pixel probes that compare a screenshot of the client area with it.
 
 #include "cell_part_table.h"
+#include "identity.h"
 #include "window_sizes.h"
 
 #include <QImage>
@@ -16,7 +17,7 @@
 
 namespace e2e {
 
-inline constexpr QRgb Background = 0xFFFFE0C0;
+inline constexpr QRgb Background = 0xFF000000u | cell::WindowColour;
 
 enum class Kind
 {
