@@ -4,7 +4,8 @@
 # (a space and Cyrillic letters in it), with another umask, time zone and locale, and compares
 # them with the first build's, file by file; diffoscope shows what differs.
 #   check_reproducible.sh SOURCE linux BUILD  the .deb and the RPM, packed here from the release
-#                                             build BUILD and from the clone's
+#                                             build BUILD and from the clone's, and the school's
+#                                             repositories of each, signed by one key
 #   check_reproducible.sh SOURCE windows OUT  the Windows zip, installer and MSI in OUT
 #                                             (tools/windows/build.sh)
 #   check_reproducible.sh SOURCE web OUT      the web page's zip in OUT (tools/web/build.sh)
@@ -44,6 +45,19 @@ linux)
         cd "$work" && cpack -G 'DEB;RPM' --config "$clone/build/CPackConfig.cmake" -B "$second") \
         >"$work/second.log" 2>&1 || { cat "$work/second.log" >&2; exit 1; }
     patterns=('*.deb' '*.rpm')
+    # The repositories made of each with one throwaway key (without a passphrase: the
+    # repository test has one), each by its own checkout's tool.
+    mkdir -m 0700 "$work/gnupg"
+    GNUPGHOME=$work/gnupg gpg --batch --quiet --passphrase '' \
+        --quick-gen-key 'Школа <it@school.example>' rsa3072 sign never
+    GNUPGHOME=$work/gnupg gpg --batch --armor --export-secret-keys >"$work/key.asc"
+    GNUPGHOME=$work/gnupg gpgconf --kill gpg-agent
+    for made in "$source:$first" "$clone:$second"; do
+        CELL_REPO_KEY=$work/key.asc "${made%%:*}/tools/repository.sh" "${made#*:}/repository" \
+            "${made#*:}"/*.deb "${made#*:}"/*.rpm >"$work/repository.log" 2>&1 ||
+            { cat "$work/repository.log" >&2; exit 1; }
+    done
+    repositories=1
     ;;
 windows)
     (cd "$clone" && CELL_WINDOWS_OUT=$second tools/windows/build.sh) >"$work/second.log" 2>&1 ||
@@ -74,7 +88,11 @@ for pattern in "${patterns[@]}"; do
         if [ ! -f "$second/$name" ]; then
             echo "FAIL: the second build made no $name" >&2
             failures=$((failures + 1))
-        elif ! cmp -s "$file" "$second/$name"; then
+            continue
+        fi
+        # Both builds' sums, for the log.
+        echo "$(sha256sum <"$file" | cut -c1-64) $(sha256sum <"$second/$name" | cut -c1-64) $name"
+        if ! cmp -s "$file" "$second/$name"; then
             echo "FAIL: $name differs between the two builds:" >&2
             # Its report can run to megabytes: its start says where.
             diffoscope --no-progress "$file" "$second/$name" 2>&1 | head -n 150 >&2 || true
@@ -82,5 +100,21 @@ for pattern in "${patterns[@]}"; do
         fi
     done
 done
+if [ -n "${repositories:-}" ]; then
+    while read -r file; do
+        compared+=("repository/$file")
+        echo "$(sha256sum <"$first/repository/$file" | cut -c1-64)" \
+            "$(sha256sum <"$second/repository/$file" 2>/dev/null | cut -c1-64) repository/$file"
+        if ! cmp -s "$first/repository/$file" "$second/repository/$file"; then
+            echo "FAIL: repository/$file differs between the two builds:" >&2
+            diffoscope --no-progress "$first/repository/$file" "$second/repository/$file" 2>&1 |
+                head -n 150 >&2 || true
+            failures=$((failures + 1))
+        fi
+    done < <(cd "$first/repository" && find . -type f | sed 's|^\./||' | LC_ALL=C sort)
+    diff <(cd "$first/repository" && find . | LC_ALL=C sort) \
+        <(cd "$second/repository" && find . | LC_ALL=C sort) >&2 ||
+        { echo "FAIL: the two builds' repositories hold other files (above)" >&2; failures=$((failures + 1)); }
+fi
 [ "$failures" -eq 0 ] || exit 1
 echo "reproducible ($kind): ${compared[*]} the same from $source and from $clone"
