@@ -46,7 +46,9 @@ expect_refusal() {
         fail "$what: refused, but not for «$pattern»:"
         cat "$log" >&2
     else
-        echo "$what: refused: $(grep -m1 -- "$pattern" "$log")"
+        echo "$what: refused:"
+        { grep -e '^\(E\|W\|Err\|Error\):' -e "$pattern" "$log" || true; } | head -n 6 |
+            sed 's/^/    /'
     fi
 }
 
