@@ -5,7 +5,7 @@ one that sends the .br and .gz forms beside the large files, in a headless brows
 profile each time, served from the loopback. A benchmark, not a test: it prints the figures
 (the bytes the server sent: headers and body) and checks nothing.
 
-    CELL_WEB_DRIVER=$(tools/web/driver.sh) bench/web_download.py WEB_FOLDER [chromium|firefox]
+    CELL_WEB_DRIVER=$(tests/harness/web-driver.sh) bench/web_download.py WEB_FOLDER [chromium|firefox]
     (on Debian 13, with tools/web/debian-packages.txt)
 """
 

@@ -6,7 +6,7 @@ from the loopback. A benchmark, not a test: it prints the times and checks nothi
 has no limit on what it carries; with MBIT, Chromium lets the page download at most that many
 megabits a second, with 20 ms of latency, as a pupil's share of a school's Wi-Fi would.
 
-    CELL_WEB_DRIVER=$(tools/web/driver.sh) bench/web_first_paint.py WEB_FOLDER [RUNS [MBIT]]
+    CELL_WEB_DRIVER=$(tests/harness/web-driver.sh) bench/web_first_paint.py WEB_FOLDER [RUNS [MBIT]]
     (on Debian 13, with tools/web/debian-packages.txt)
 """
 

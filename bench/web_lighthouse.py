@@ -8,7 +8,7 @@ its four scores, the largest contentful paint, the total blocking time and the b
 transferred, as medians of the runs. A benchmark, not a test: it checks nothing.
 
     bench/web_lighthouse.py WEB_FOLDER [RUNS]
-    (on Debian 13, with tools/web/debian-packages.txt and tools/web/browsers.txt)
+    (on Debian 13, with tools/web/debian-packages.txt and tests/harness/browsers.txt)
 
 CELL_LIGHTHOUSE_SETTINGS="mobile" (or "desktop") runs one of the two; CELL_LIGHTHOUSE_KEEP=FOLDER
 keeps each run's report there; CELL_LIGHTHOUSE_DETAILS=1 prints the audits below 0.9 and the
@@ -32,7 +32,7 @@ from pagetest.server import STRICT_POLICY, Site  # noqa: E402
 
 folder = sys.argv[1]
 runs = int(sys.argv[2]) if len(sys.argv) > 2 else 3
-modules = subprocess.run([os.path.join(HERE, '..', 'tools', 'web', 'driver.sh'),
+modules = subprocess.run([os.path.join(HERE, '..', 'tests', 'harness', 'web-driver.sh'),
                           os.path.join('bench', 'lighthouse')],
                          check=True, stdout=subprocess.PIPE, text=True).stdout.strip()
 lighthouse = os.path.join(modules, 'node_modules', 'lighthouse', 'cli', 'index.js')

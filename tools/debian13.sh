@@ -130,7 +130,8 @@ git -C "$run/cell-structure" checkout --quiet --detach FETCH_HEAD
 exec {git_lock}<&-
 # What tools/dev.sh would install where it is missing, from the lists of the clone as made, is
 # installed as root from here (see below).
-lists=("$run"/cell-structure/tools/debian-packages.txt "$run"/cell-structure/tools/web/{debian-packages,browsers,webkit}.txt)
+lists=("$run"/cell-structure/tools/debian-packages.txt "$run"/cell-structure/tools/web/debian-packages.txt
+    "$run"/cell-structure/tests/harness/{browsers,webkit}.txt)
 [ "${CELL_WINDOWS:-}" = OFF ] || lists+=("$run"/cell-structure/tools/windows/debian-packages.txt)
 missing=()
 while read -r package; do
@@ -184,7 +185,7 @@ as_user "$@"
 echo "Installing $deb in the chroot"
 as_root apt-get install -y -qq --no-install-recommends "$deb" >/dev/null
 status=0
-as_user tools/check-installed.sh --window || status=$?
+as_user tests/harness/check-installed.sh --window || status=$?
 as_root apt-get remove -y -qq cell-structure >/dev/null
 left=$(as_root dpkg -L cell-structure 2>/dev/null || true)
 if [ -n "$left" ] || [ -e "$root/usr/bin/cell-structure" ]; then

@@ -51,7 +51,7 @@ if is_debian13; then trixie=1; fi
 windows_packages=() web_packages=() windows_option=()
 if [ "$trixie" ]; then
     [ "${CELL_WINDOWS:-}" = OFF ] || windows_packages=(tools/windows/debian-packages.txt)
-    web_packages=(tools/web/debian-packages.txt tools/web/browsers.txt tools/web/webkit.txt)
+    web_packages=(tools/web/debian-packages.txt tests/harness/browsers.txt tests/harness/webkit.txt)
     [ -z "${CELL_WINDOWS:-}" ] || windows_option=(-DCELL_WINDOWS="$CELL_WINDOWS")
 fi
 
@@ -85,7 +85,7 @@ run)
     ;;
 test)
     # On Debian 12 the browsers too, for Orca 43 in the page that the Debian 13 run makes.
-    install_missing "${windows_packages[@]}" "${web_packages[@]}" tools/web/browsers.txt
+    install_missing "${windows_packages[@]}" "${web_packages[@]}" tests/harness/browsers.txt
     build release
     # On Debian 13, whose Qt the page is built from, the page in the browsers too (ctest -L web).
     ctest --preset release

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
 # Regenerates the screenshots in docs/ (shown by the README and docs/ru/teacher.md) from the
-# built program, in the private X session of tools/x-session.sh (Xvfb with openbox):
+# built program, in the private X session of tests/harness/x-session.sh (Xvfb with openbox):
 #   docs/start.png    the start display
 #   docs/names.png    after «Названия частей клетки: показать»
 #   docs/all.png      after «Показать все», the window made tall enough (client 650 x 681)
@@ -11,7 +11,7 @@
 set -euo pipefail
 self=$(realpath "$0")
 cd "$(dirname "$self")/.."
-[ -n "${CELL_IN_X_SESSION:-}" ] || exec tools/x-session.sh -- env CELL_IN_X_SESSION=1 "$self" "$@"
+[ -n "${CELL_IN_X_SESSION:-}" ] || exec tests/harness/x-session.sh -- env CELL_IN_X_SESSION=1 "$self" "$@"
 
 program=$(realpath "${1:-build/cell-structure}")
 [ -x "$program" ] || { echo "no program at $program: build it first" >&2; exit 1; }

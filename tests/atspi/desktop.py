@@ -111,12 +111,12 @@ def wait_for(predicate, what, pump=None, deadline=EFFECT_DEADLINE):
 # --- the desktop ---------------------------------------------------------------------------
 
 
-X_SESSION = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools",
+X_SESSION = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "harness",
                          "x-session.sh")
 
 
 def start_desktop(processes, tmp, focus_new_windows=True):
-    """The project's private X session (tools/x-session.sh: a session bus, an X server and a
+    """The project's private X session (tests/harness/x-session.sh: a session bus, an X server and a
     window manager, all of this run's own), under a home of its own; points this process's
     environment at them."""
     argv = ["bash", X_SESSION, "--serve", "--screen", "1024x768x24"]

@@ -30,7 +30,7 @@ public:
         Focused,  // openbox as installed: it activates every new window
         Unfocused // the window manager leaves activation to the program
     };
-    // The project's private X session (tools/x-session.sh): a session bus, Xvfb on a display
+    // The project's private X session (tests/harness/x-session.sh): a session bus, Xvfb on a display
     // it picks itself, then openbox.
     void start(NewWindows newWindows = NewWindows::Focused);
     QProcessEnvironment clientEnvironment() const;
@@ -39,7 +39,7 @@ public:
     QByteArray mustRun(const QString &tool, const QStringList &args) const;
 
 private:
-    Child m_session; // tools/x-session.sh --serve, which stops everything it started
+    Child m_session; // tests/harness/x-session.sh --serve, which stops everything it started
     QStringList m_cleared;
     QProcessEnvironment m_set;
 };

@@ -323,8 +323,8 @@ EOF
 fi
 
 # --- the installed program opens its window, silently -------------------------------------
-# The same check as of the .deb that apt installs (tools/check-installed.sh).
-"$source/tools/check-installed.sh" --window "$prefix/bin/cell-structure" "$build/identity.sh" ||
+# The same check as of the .deb that apt installs (tests/harness/check-installed.sh).
+"$source/tests/harness/check-installed.sh" --window "$prefix/bin/cell-structure" "$build/identity.sh" ||
     fail "the installed program's window"
 
 if [ "$failures" -ne 0 ]; then

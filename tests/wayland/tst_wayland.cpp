@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-// The built program as a native Wayland client on a headless sway (tools/wayland-session.sh):
+// The built program as a native Wayland client on a headless sway (tests/harness/wayland-session.sh):
 // an xdg-shell window that carries the desktop id, showing what the program paints anywhere
 // else, and keys through the compositor. Looked at through swaymsg and grim, typed at with wtype.
 
@@ -249,7 +249,7 @@ void TestWayland::initTestCase()
                         QStringLiteral("; see tools/debian-packages.txt")));
     QVERIFY2(QFileInfo(QStringLiteral(CELL_PROGRAM)).isExecutable(), CELL_PROGRAM);
     QVERIFY2(qEnvironmentVariableIsSet("WAYLAND_DISPLAY") && qEnvironmentVariableIsSet("SWAYSOCK"),
-             "run in tools/wayland-session.sh");
+             "run in tests/harness/wayland-session.sh");
 
     cell::Form1 form;
     form.show();

@@ -15,10 +15,10 @@ BROWSERS = ('chromium', 'firefox', 'webkit')
 
 
 def driver_modules():
-    """The driver's libraries: $CELL_WEB_DRIVER, or where tools/web/driver.sh installs them."""
+    """The driver's libraries: $CELL_WEB_DRIVER, or where tests/harness/web-driver.sh installs them."""
     if not os.environ.get('CELL_WEB_DRIVER'):
         os.environ['CELL_WEB_DRIVER'] = subprocess.run(
-            [os.path.join(HERE, '..', '..', 'tools', 'web', 'driver.sh')], check=True,
+            [os.path.join(HERE, '..', 'harness', 'web-driver.sh')], check=True,
             stdout=subprocess.PIPE, text=True).stdout.strip()
     return os.environ['CELL_WEB_DRIVER']
 
@@ -36,7 +36,7 @@ class Browser:
             # Its window on a display of its own, where it has the keyboard's focus whatever
             # other window the caller's display shows.
             assert not screen_reader, 'WebKitGTK is not set up for a screen reader here'
-            command = [os.path.join(HERE, '..', '..', 'tools', 'x-session.sh'), '--',
+            command = [os.path.join(HERE, '..', 'harness', 'x-session.sh'), '--',
                        '/usr/bin/python3', os.path.join(HERE, 'webkit_browser.py')]
         else:
             command = ['node', DRIVER, driver_modules(), name]

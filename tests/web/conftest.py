@@ -2,7 +2,7 @@
 """The web page's tests in a browser, beside the desktop window on the X display (pytest, from
 Debian's python3-pytest):
 
-    tools/x-session.sh -- python3 -m pytest tests/web [-k NAME] --browser webkit \\
+    tests/harness/x-session.sh -- python3 -m pytest tests/web [-k NAME] --browser webkit \\
         [--folder WEB_FOLDER] [--program DESKTOP_PROGRAM] [--texts-helper TEXTS_HELPER]
 
 --browser is chromium (the default), firefox or webkit; every test runs in each, but for the

@@ -8,7 +8,7 @@
 # built.
 #   tests/web/orca.sh WEB_FOLDER [TEXTS_HELPER]
 #   CELL_WEB_BROWSERS  the browsers, of chromium and firefox (default: both)
-# Needs tools/web/browsers.txt besides the packages of the tests that drive the real program;
+# Needs tests/harness/browsers.txt besides the packages of the tests that drive the real program;
 # Debian's own Python, which has their modules, as the desktop tests' CTest commands have.
 set -euo pipefail
 cd "$(dirname "$0")/../.."

@@ -9,7 +9,7 @@ input, as JSON, and its answer a line on standard output), for tests/web/browser
 A window of WebKit's own GTK API, not its WebDriver: Debian's WebKitWebDriver speaks no
 WebDriver BiDi, so it can neither run a script before the page's own nor hand over the
 console. Here a user script does both, and the page is served as it is. The window is on
-$DISPLAY, which should be an X session of its own (tools/x-session.sh): keys and the mouse
+$DISPLAY, which should be an X session of its own (tests/harness/x-session.sh): keys and the mouse
 are real X input through xdotool, as a pupil's are, to the window that has the focus. No
 touch input: WebKitGTK takes a touchscreen's events from GTK alone, which nothing here makes.
 Each HOST is a name that resolves to 127.0.0.1, through a proxy of this program's own.

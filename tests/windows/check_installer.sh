@@ -20,7 +20,7 @@
 #   entry are this version's, which starts;
 # - the older installer then refuses to go over this version; over the MSI's installation, it
 #   refuses and changes nothing.
-# Runs in an X session (tools/x-session.sh) for the program's window.
+# Runs in an X session (tests/harness/x-session.sh) for the program's window.
 #   check_installer.sh SETUP.EXE FOLDER IDENTITY CPACK_CONFIG MSI MARKER HOLDER PLUGIN
 #     FOLDER: the program folder the installer was made from; IDENTITY: the build's identity.sh;
 #     CPACK_CONFIG: the build's CPackConfig.cmake, which makes the older installer; MSI: the

@@ -8,7 +8,7 @@
 # lower version and a file the newer lacks, is replaced by the newer one; run over the newer,
 # the older one refuses with its Russian message and changes nothing. Two cpack runs of one
 # build make the same package.
-# Runs in an X session (tools/x-session.sh) for the program's window and the message.
+# Runs in an X session (tests/harness/x-session.sh) for the program's window and the message.
 #   check_msi.sh MSI FOLDER IDENTITY CPACK_CONFIG
 #     FOLDER: the program folder of the build the package was made from; IDENTITY: the build's
 #     identity.sh; CPACK_CONFIG: the build's CPackConfig.cmake, which makes the older package

@@ -8,7 +8,7 @@
 # installs it (under Wine) and as the MSI holds it, against that certificate, each with its
 # timestamp; the checksum files are the signed files'. A byte changed after signing fails
 # verification, and CELL_SIGN_REQUIRED=ON without a certificate fails the build.
-# Runs in an X session (tools/x-session.sh) for Wine.
+# Runs in an X session (tests/harness/x-session.sh) for Wine.
 #   check_signing.sh IDENTITY
 set -euo pipefail
 # shellcheck source=tools/lib.sh

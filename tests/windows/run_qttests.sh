@@ -3,7 +3,7 @@
 # The project's QtTest programs, cross-built for Windows (tools/windows/build.sh --tests), run
 # under Wine on the windows platform in a fresh prefix that sees none of the host's fonts: the
 # program's two faces lie beside them, as in the program's folder, and are drawn with Qt's
-# FreeType engine as the program draws them. Runs in an X session (tools/x-session.sh).
+# FreeType engine as the program draws them. Runs in an X session (tests/harness/x-session.sh).
 #   run_qttests.sh BUILD_DIR    runs every tst_*.exe there
 set -euo pipefail
 # shellcheck source=tools/lib.sh

@@ -6,7 +6,7 @@
 //
 //   node driver.mjs MODULES BROWSER WIDTH HEIGHT [--no-scripts] [--headed] [--screen-reader]
 //                   [HOST...]
-// MODULES is the folder npm installed package.json's libraries into (tools/web/driver.sh);
+// MODULES is the folder npm installed package.json's libraries into (tests/harness/web-driver.sh);
 // --no-scripts turns the browser's JavaScript off; --headed shows its window on $DISPLAY, as
 // a pupil's is, for a screen reader to read; --screen-reader sets the browser up as
 // docs/ru/administrator.md asks for a screen reader's user; each HOST is a name that resolves

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
 # Installs a built .deb with apt as an administrator would, opens the installed program's window
-# in the private X session of tools/x-session.sh, checks that it shows the lesson's window, and
+# in the private X session of tests/harness/x-session.sh, checks that it shows the lesson's window, and
 # removes the package again, leaving none of its files.
 #   check-installed.sh PACKAGE.deb
 #   check-installed.sh --window [PROGRAM IDENTITY]
@@ -11,14 +11,14 @@
 # Needs sudo when not root, and the packages of tools/debian-packages.txt.
 set -euo pipefail
 # shellcheck source=tools/lib.sh
-. "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
+. "$(dirname "${BASH_SOURCE[0]}")/../../tools/lib.sh"
 [ $# -eq 1 ] || { [ $# -eq 3 ] && [ "$1" = --window ]; } || usage
 program=/usr/bin/cell-structure identity=build/identity.sh
 [ $# -ne 3 ] || { program=$(realpath "$2") && identity=$(realpath "$3"); }
-cd "$(dirname "$self")/.."
+cd "$(dirname "$self")/../.."
 
 if [ "$1" = --window ] && [ -z "${CELL_IN_X_SESSION:-}" ]; then
-    exec tools/x-session.sh -- env CELL_IN_X_SESSION=1 "$self" --window "$program" "$identity"
+    exec tests/harness/x-session.sh -- env CELL_IN_X_SESSION=1 "$self" --window "$program" "$identity"
 fi
 if [ -z "${CELL_IN_X_SESSION:-}" ]; then
     deb=$(realpath "$1")
@@ -36,7 +36,7 @@ if [ -z "${CELL_IN_X_SESSION:-}" ]; then
     exit "$status"
 fi
 
-. "$(dirname "$self")/processes.sh"
+. "$(dirname "$self")/../../tools/processes.sh"
 # The title and size the window must have, from the build.
 [ -f "$identity" ] || { echo "FAIL: no $identity: build first" >&2; exit 1; }
 # shellcheck source=/dev/null

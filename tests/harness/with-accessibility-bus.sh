@@ -5,9 +5,9 @@
 #   with-accessibility-bus.sh COMMAND [ARGS...]
 set -euo pipefail
 # shellcheck source=tools/lib.sh
-. "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
+. "$(dirname "${BASH_SOURCE[0]}")/../../tools/lib.sh"
 [ $# -gt 0 ] || usage
-. "$(dirname "${BASH_SOURCE[0]}")/processes.sh"
+. "$(dirname "${BASH_SOURCE[0]}")/../../tools/processes.sh"
 
 /usr/libexec/at-spi-bus-launcher --launch-immediately >"$work/launcher.log" 2>&1 &
 pids+=($!)

@@ -5,10 +5,10 @@
 # checksum, with no install scripts run), into
 # ~/.cache/cell-structure/web-<FOLDER's name>-<hash of the lock>/node_modules; prints that
 # folder. Does nothing but print it when it is there already. Needs nodejs and npm.
-#   driver.sh [FOLDER]
+#   web-driver.sh [FOLDER]
 set -euo pipefail
 # shellcheck source=tools/lib.sh
-. "$(dirname "${BASH_SOURCE[0]}")/../lib.sh"
+. "$(dirname "${BASH_SOURCE[0]}")/../../tools/lib.sh"
 cd "$(dirname "$self")/../.."
 [ $# -le 1 ] || usage
 packages=${1:-tests/web/driver}

@@ -12,7 +12,7 @@
 # Needs the packages under "the program as a native Wayland client" in tools/debian-packages.txt.
 set -euo pipefail
 # shellcheck source=tools/lib.sh
-. "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
+. "$(dirname "${BASH_SOURCE[0]}")/../../tools/lib.sh"
 
 config=
 while [ $# -gt 0 ]; do
@@ -29,7 +29,7 @@ while [ $# -gt 0 ]; do
 done
 [ -n "$config" ] && [ $# -gt 0 ] || usage
 
-. "$(dirname "${BASH_SOURCE[0]}")/processes.sh"
+. "$(dirname "${BASH_SOURCE[0]}")/../../tools/processes.sh"
 
 # Beside a real desktop's: an X server to fall back to, and the compositor's and keyboard's own.
 . "$(dirname "${BASH_SOURCE[0]}")/desktop-variables.sh"

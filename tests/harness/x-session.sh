@@ -14,7 +14,7 @@
 # Needs the packages under "tests that drive the real program" in tools/debian-packages.txt.
 set -euo pipefail
 # shellcheck source=tools/lib.sh
-. "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
+. "$(dirname "${BASH_SOURCE[0]}")/../../tools/lib.sh"
 
 unfocused= serve= screen=2048x2112x24
 while [ $# -gt 0 ]; do
@@ -33,7 +33,7 @@ while [ $# -gt 0 ]; do
 done
 [ -n "$serve" ] || [ $# -gt 0 ] || usage
 
-. "$(dirname "${BASH_SOURCE[0]}")/processes.sh"
+. "$(dirname "${BASH_SOURCE[0]}")/../../tools/processes.sh"
 
 . "$(dirname "${BASH_SOURCE[0]}")/desktop-variables.sh"
 cleared=("${desktop_variables[@]}")
