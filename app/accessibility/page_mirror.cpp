@@ -53,6 +53,14 @@ constexpr double KeyAnswerMs = 1000;
 // The name the page's event callbacks know the mirror by.
 constexpr char MirrorTarget[] = "!cell-structure-mirror";
 
+// The focused widget as the window's focus change reports it: QApplication's is behind it while
+// the change is under way.
+QWidget *windowFocus()
+{
+    QObject *focus = QGuiApplication::focusObject();
+    return focus && focus->isWidgetType() ? static_cast<QWidget *>(focus) : nullptr;
+}
+
 double pageTime()
 {
     return val::global("performance").call<double>("now");
@@ -146,7 +154,7 @@ bool PageMirror::keyOnItsWay() const
 
 void PageMirror::reconcile()
 {
-    QWidget *focus = QApplication::focusWidget();
+    QWidget *focus = windowFocus();
     if (!m_on || !focus || focus->window() != m_form.window())
         return;
     const val root = mirror::root();
@@ -206,7 +214,7 @@ void PageMirror::place(const val &element)
 void PageMirror::controlsChanged()
 {
     if (m_on)
-        describeAll(QApplication::focusWidget());
+        describeAll(windowFocus());
 }
 
 void PageMirror::describeAll(QWidget *keepingDescription)
