@@ -4,6 +4,7 @@
 #include "accessibility.h"
 #include "form1.h"
 #ifdef Q_OS_WASM
+#include "live_region.h"
 #include "page_mirror.h"
 #endif
 #include "qt_bridge.h"
@@ -38,7 +39,8 @@ bool listening()
 
 #ifdef Q_OS_WASM
 AssistiveNotifier::AssistiveNotifier(Form1 &form)
-    : m_form(form), m_page(std::make_unique<PageMirror>(form))
+    : m_form(form), m_page(std::make_unique<PageMirror>(form)),
+      m_region(std::make_unique<LiveRegion>())
 {}
 #else
 AssistiveNotifier::AssistiveNotifier(Form1 &form) : m_form(form) {}
@@ -73,30 +75,22 @@ void AssistiveNotifier::controlSet(CellPartKey part, PartControl control, bool w
         QPushButton *button = m_form.nameButton(part);
         if (!(CELL_SPEAKS_BY_ANNOUNCEMENT() && button->hasFocus()))
             notify(button, QAccessible::DescriptionChanged);
-#ifdef Q_OS_WASM
-        // Qt's mirror in the page takes no notice of the event. A screen reader would read the
-        // focused button's new description there too, before the announcement: that one's is
-        // brought up to date as the focus comes to it.
-        if (!button->hasFocus())
-            m_page->describe(button);
-#endif
     }
     // Qt itself only reports the child's own "showing" state; a client that keeps the window's
     // children list would otherwise go on reading a stale one. The AT-SPI bridge turns these
     // two into children-changed:add and :remove. While the window is hidden nobody reads it.
     if (m_form.isVisible())
         notify(widget, shown ? QAccessible::ObjectCreated : QAccessible::ObjectDestroyed);
-#ifdef Q_OS_WASM
-    // The mirror as the window shows: a hidden control's out of the focus's way, and a function
-    // box named by its part's name while that shows.
-    m_page->describe(widget);
-    if (control == PartControl::NameButton)
-        m_page->describe(m_form.descriptionBox(part));
-#endif
 }
 
 void AssistiveNotifier::commandEnds()
 {
+#ifdef Q_OS_WASM
+    // Qt's mirror in the page takes no notice of the events above. A screen reader would read
+    // the focused button's new description there too, before the announcement: the mirror
+    // keeps that one's until the focus moves.
+    m_page->controlsChanged();
+#endif
     if (listening())
         announceFunctions();
     m_toTell = {};
@@ -121,7 +115,7 @@ void AssistiveNotifier::announceFunctions()
     // Qt's mirror in the page passes announcements on to nobody: the page's live region says
     // them.
     if (!sentences.isEmpty())
-        m_page->say(sentences);
+        m_region->say(sentences);
 #else
     // From the focused control: a screen reader passes over a burst of events from anything
     // else.

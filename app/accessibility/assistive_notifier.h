@@ -14,6 +14,7 @@
 namespace cell {
 
 class Form1;
+class LiveRegion;
 class PageMirror;
 
 // Tells assistive tools what a command changed, beyond what Qt tells them itself: which
@@ -41,6 +42,7 @@ private:
     bool m_selectedShownAgain = false;
 #ifdef Q_OS_WASM
     std::unique_ptr<PageMirror> m_page;
+    std::unique_ptr<LiveRegion> m_region;
 #endif
 };
 

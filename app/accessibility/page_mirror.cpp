@@ -1,21 +1,44 @@
 // SPDX-License-Identifier: MIT
+//
+// The window's focus is the one truth, and the page's focus its projection onto Qt's mirror of
+// the window, where a screen reader reads from. Every event that may set the two apart (the
+// window's focus changing, the page's focus coming into the mirror or leaving it, a key going
+// down or up) goes to one step, reconcile(), which keeps one rule:
+//
+//     The page's focus follows the window's, unless a screen reader moves it within the mirror
+//     while no key is on its way; then the window's focus follows the page's.
+//
+// A key is on its way from when it goes down until a screen reader's answer to it can have
+// come, KeyAnswerMs after the last key down has come up. The page's focus is known to be this
+// object's by where it is: on the element it last put it on. The cases the rule covers:
+// - Orca's reading stopped by a key. Orca reads a page on by itself once it has loaded; a key
+//   stops it, and Orca moves the page's focus to the button it had read to, while the key goes
+//   on to the window. Moved while keys are down (the Shift of Shift+Tab), the page's focus goes
+//   back once the last is up, to wherever the keys took the window's: Tab and Shift+Tab go on
+//   from where the pupil was.
+// - Orca's late move: the same move once the keys are up and the window has answered them (a
+//   busy machine). Back at once, within its own focus event, so that the browser tells the
+//   screen reader of neither move and it names no button the pupil never reached.
+// - The caret set in text: Orca, stopped in a text, takes the page's focus to nothing. Back at
+//   once, or the key's release and the keys after it would go to the browser, not the window.
+// - The pupil's own step with the screen reader (browse mode's next button, say): no key reaches
+//   the window for it, so none is on its way, and the window's focus moves to the button read:
+//   Space presses that one.
+// A focus elsewhere in the page is the pupil's own and stays; none of its controls is in the
+// Tab ring.
 #include "page_mirror.h"
 
 #include "form1.h"
-#include "picture_frame.h"
+#include "mirror_elements.h"
+#include "mirror_switch.h"
 #include "qt_wasm_elements.h"
 
 #include <QAccessible>
 #include <QApplication>
 #include <QEvent>
-#include <QLoggingCategory>
 #include <QtGui/private/qaccessiblebridgeutils_p.h>
 
 #include <emscripten/html5.h>
-#include <emscripten/val.h>
-
-#include <set>
-#include <string>
 
 namespace cell {
 
@@ -23,76 +46,24 @@ using emscripten::val;
 
 namespace {
 
-// Longer than a browser takes to hand a screen reader the changes of a page together: a frame
-// in Firefox, more in Chromium, which (with Orca 43) let the region emptied and filled again
-// within 100 ms pass as no change at all.
-constexpr int RefillPauseMs = 300;
+// Orca answers a key that stops its reading some tens of milliseconds after it (more on a busy
+// machine); a pupil's own step with the screen reader comes well after the key before it.
+constexpr double KeyAnswerMs = 1000;
 
 // The name the page's event callbacks know the mirror by.
 constexpr char MirrorTarget[] = "!cell-structure-mirror";
 
-// Orca, reading a page on by itself (as it does once one has loaded), stops as a key comes and
-// moves the page's focus to the button it had read to, some tens of milliseconds after the key
-// (more on a busy machine); the key itself goes on to the window. A pupil's own step with the
-// screen reader (to the next button, say) comes well after the key before it.
-constexpr double KeyAnswerMs = 1000;
-// Long enough for the keys pressed together (Shift+Tab) to have reached the window.
-constexpr int KeysThroughMs = 250;
+// The focused widget as the window's focus change reports it: QApplication's is behind it while
+// the change is under way.
+QWidget *windowFocus()
+{
+    QObject *focus = QGuiApplication::focusObject();
+    return focus && focus->isWidgetType() ? static_cast<QWidget *>(focus) : nullptr;
+}
 
 double pageTime()
 {
     return val::global("performance").call<double>("now");
-}
-
-// When a key last went down in the window (page.js notes it), or long ago.
-double lastKeyAt()
-{
-    const val at = val::global("cellStructureKeyAt");
-    return at.isNumber() ? at.as<double>() : -KeyAnswerMs;
-}
-
-val liveRegion()
-{
-    return val::global("document").call<val>("getElementById", val("spoken"));
-}
-
-// The way into the page goes by the names Qt gives its elements, which are not its API
-// (qt_wasm_elements.h). One that a Qt has renamed would leave a screen reader a silent page:
-// the console says which, once.
-val missing(const std::string &name, const char *consequence = "the screen reader mirror is off")
-{
-    static std::set<std::string> told;
-    if (told.insert(name).second)
-        val::global("console").call<void>(
-            "warn", "cell-structure: Qt's \"" + name + "\" not found in the page, " + consequence +
-                        " (the names are Qt 6.8.2's: app/accessibility/qt_wasm_elements.h)");
-    return val::null();
-}
-
-// Qt draws each screen into a shadow root under the element the page handed it; the mirror
-// lies in there, beside the canvas.
-val mirrorRoot()
-{
-    const val screens = val::module_property(qt_wasm::ContainerElements);
-    if (!screens.isArray() || screens["length"].as<int>() == 0)
-        return missing(qt_wasm::ContainerElements);
-    const val host = screens[0].call<val>("querySelector", val(qt_wasm::ShadowContainer));
-    if (host.isNull())
-        return missing(qt_wasm::ShadowContainer);
-    // Qt opens it; a closed one would be null to the page.
-    const val shadow = host["shadowRoot"];
-    return shadow.isNull() ? missing(qt_wasm::ShadowContainer + std::string("'s shadow root"))
-                           : shadow;
-}
-
-// The mirror's element for a widget, named the way Qt names it.
-val mirrorOf(const val &root, QObject *object)
-{
-    QAccessibleInterface *iface = object ? QAccessible::queryAccessibleInterface(object) : nullptr;
-    if (root.isNull() || !iface)
-        return val::null();
-    const QString id = QAccessibleBridgeUtils::accessibleId(iface);
-    return root.call<val>("getElementById", val(id.toStdString()));
 }
 
 } // namespace
@@ -101,192 +72,161 @@ PageMirror::PageMirror(Form1 &form) : m_form(form)
 {
     m_form.installEventFilter(this);
     // On every change of the focused widget and of the active window.
-    connect(qApp, &QGuiApplication::focusObjectChanged, this, &PageMirror::followFocus);
-    m_fill.setSingleShot(true);
-    m_fill.setInterval(RefillPauseMs);
-    connect(&m_fill, &QTimer::timeout, this, &PageMirror::fillRegion);
+    connect(qApp, &QGuiApplication::focusObjectChanged, this, &PageMirror::reconcile);
+    m_settle.setSingleShot(true);
+    m_settle.setInterval(0);
+    connect(&m_settle, &QTimer::timeout, this, &PageMirror::reconcile);
 }
 
 PageMirror::~PageMirror()
 {
-    if (m_on) {
-        emscripten_set_focusin_callback(MirrorTarget, nullptr, true, nullptr);
-        emscripten_set_focusout_callback(MirrorTarget, nullptr, true, nullptr);
-    }
+    if (!m_on)
+        return;
+    emscripten_set_focusin_callback(MirrorTarget, nullptr, true, nullptr);
+    emscripten_set_focusout_callback(MirrorTarget, nullptr, true, nullptr);
+    emscripten_set_keydown_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, nullptr, true, nullptr);
+    emscripten_set_keyup_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, nullptr, true, nullptr);
+    emscripten_set_blur_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, nullptr, false, nullptr);
 }
 
 bool PageMirror::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == &m_form && event->type() == QEvent::Show && !m_on) {
-        // Before the window is activated, which would give the canvas the page's focus.
-        keepFocusOffCanvas();
+        mirror::keepFocusOffCanvas();
         // Once show() is over: Qt tells the window that it shows before the page shows it, and
         // the program then gives the focus back to the first button.
-        QTimer::singleShot(0, this, &PageMirror::switchOn);
+        QTimer::singleShot(0, this, [this] {
+            if (m_on || !mirror::switchOn(m_form))
+                return;
+            m_on = true;
+            listen();
+            reconcile();
+        });
     }
     return QObject::eventFilter(watched, event);
 }
 
-void PageMirror::keepFocusOffCanvas()
+void PageMirror::listen()
 {
-    // Qt makes its canvas an editable element, for the clipboard's events, which this window has
-    // no use for, and gives it the page's focus whenever the window is activated. Focused, the
-    // canvas would be an unnamed entry to a screen reader (Chromium shows it despite its
-    // aria-hidden) and the focused button's mirror would have lost the focus. Not editable, it
-    // cannot take the focus; Qt's own pointer handling already keeps a click from moving it.
-    const val root = mirrorRoot();
-    if (root.isNull())
-        return;
-    val canvas = root.call<val>("querySelector", val(qt_wasm::Canvas));
-    if (canvas.isNull())
-        missing(qt_wasm::Canvas, "the canvas takes the focus from the focused button's mirror");
-    else
-        canvas.set("contentEditable", val("false"));
+    const val root = mirror::root();
+    val::module_property("specialHTMLTargets")
+        .set(MirrorTarget, root.call<val>("querySelector", val(qt_wasm::A11yContainer)));
+    emscripten_set_focusin_callback(MirrorTarget, this, true,
+                                    [](int, const EmscriptenFocusEvent *, void *self) {
+                                        static_cast<PageMirror *>(self)->reconcile();
+                                        return false;
+                                    });
+    // Where the focus goes is known once it has gone there, before the next key.
+    emscripten_set_focusout_callback(MirrorTarget, this, true,
+                                     [](int, const EmscriptenFocusEvent *, void *self) {
+                                         static_cast<PageMirror *>(self)->m_settle.start();
+                                         return false;
+                                     });
+    // Before the window's own handling of the key, wherever the page's focus is.
+    emscripten_set_keydown_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, this, true,
+                                    [](int, const EmscriptenKeyboardEvent *event, void *self) {
+                                        static_cast<PageMirror *>(self)->m_keysDown.insert(
+                                            event->code);
+                                        return false;
+                                    });
+    emscripten_set_keyup_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, this, true,
+                                  [](int, const EmscriptenKeyboardEvent *event, void *self) {
+                                      auto *mirror = static_cast<PageMirror *>(self);
+                                      if (mirror->m_keysDown.erase(event->code) &&
+                                          mirror->m_keysDown.empty()) {
+                                          mirror->m_keysUpAt = pageTime();
+                                          mirror->reconcile();
+                                      }
+                                      return false;
+                                  });
+    // The keys held as the browser loses the focus come up elsewhere.
+    emscripten_set_blur_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, this, false,
+                                 [](int, const EmscriptenFocusEvent *, void *self) {
+                                     static_cast<PageMirror *>(self)->m_keysDown.clear();
+                                     return false;
+                                 });
 }
 
-void PageMirror::switchOn()
+bool PageMirror::keyOnItsWay() const
 {
-    const val root = mirrorRoot();
-    if (m_on || root.isNull())
-        return;
-    keepFocusOffCanvas();
-    const val container = root.call<val>("querySelector", val(qt_wasm::A11yContainer));
-    if (container.isNull()) {
-        missing(qt_wasm::A11yContainer);
-        return;
-    }
-    // Qt's switch for its mirror is a button of its own that only a screen reader finds, and
-    // one more thing to find before the lesson: the window is small, so it is on for everyone.
-    const val enable = container.call<val>("querySelector", val(qt_wasm::EnableButton));
-    if (enable.isNull()) {
-        missing(qt_wasm::EnableButton);
-        return;
-    }
-    // Qt builds the mirror from the application down, and warns that the application, which
-    // has no window, has no place in one.
-    QLoggingCategory::setFilterRules(QStringLiteral("qt.qpa.accessibility.warning=false"));
-    enable.call<void>("click");
-    QLoggingCategory::setFilterRules(QString());
-    m_on = true;
-
-    // Qt mirrors each function box as a text area behind the canvas, and WebKit (Safari)
-    // paints a text area's scroll bar and resize corner in front of everything, over the
-    // drawn window. A stylesheet made in script, not one in the page, is within a strict
-    // Content-Security-Policy. (Browsers without constructed stylesheets paint neither.)
-    if (const val sheets = root["adoptedStyleSheets"]; sheets.isArray()) {
-        val sheet = val::global("CSSStyleSheet").new_();
-        sheet.call<void>("replaceSync", val("textarea { overflow: hidden; resize: none; }"));
-        val(root).set("adoptedStyleSheets", sheets.call<val>("concat", sheet));
-    }
-
-    // Qt makes a plain block of the picture with its name as text; on the desktop it is an
-    // image with that name.
-    QWidget *frame = m_form.pictureFrame();
-    if (const val picture = mirrorOf(root, frame); !picture.isNull()) {
-        picture.call<void>("setAttribute", val("role"), val("img"));
-        picture.call<void>("setAttribute", val("aria-label"),
-                           val(QAccessible::queryAccessibleInterface(frame)
-                                   ->text(QAccessible::Name)
-                                   .toStdString()));
-    } else {
-        // Qt names each element of its mirror by its widget's accessible id.
-        const QString id =
-            QAccessibleBridgeUtils::accessibleId(QAccessible::queryAccessibleInterface(frame));
-        missing("#" + id.toStdString(),
-                "the mirror's elements are not found by their widgets' accessible ids");
-    }
-    // A screen reader moves the page's focus itself, to the element it reads, and keys then
-    // go from there: the window's focus must move along, or Space would press another button.
-    val::module_property("specialHTMLTargets").set(MirrorTarget, container);
-    emscripten_set_focusin_callback(
-        MirrorTarget, this, true, [](int, const EmscriptenFocusEvent *event, void *self) {
-            static_cast<PageMirror *>(self)->focusButtonOf(QString::fromUtf8(event->id));
-            return false;
-        });
-    emscripten_set_focusout_callback(
-        MirrorTarget, this, true, [](int, const EmscriptenFocusEvent *, void *self) {
-            // Once the focus has gone where it goes, and before the next key.
-            QTimer::singleShot(0, static_cast<PageMirror *>(self), &PageMirror::catchFallenFocus);
-            return false;
-        });
-
-    followFocus(QApplication::focusWidget());
+    return !m_keysDown.empty() || pageTime() - m_keysUpAt < KeyAnswerMs;
 }
 
-void PageMirror::focusButtonOf(const QString &mirrorId)
+void PageMirror::reconcile()
 {
-    // Qt moves the focus in steps, the page's with it: it is there already.
-    if (m_following)
+    QWidget *focus = windowFocus();
+    if (!m_on || !focus || focus->window() != m_form.window())
         return;
-    // Moved in answer to a key, the page's focus is not the pupil's step: the key is the
-    // window's, which keeps its focus, and the page's goes back to it. Tab and Shift+Tab then
-    // go on in the window's order from where the pupil was.
-    if (const double keyAt = lastKeyAt(); pageTime() - keyAt < KeyAnswerMs) {
-        if (m_followedAt >= keyAt) {
-            // The window has answered the keys already, and the screen reader has come after
-            // (a busy machine): back at once, within this event, so that the browser tells the
-            // screen reader of neither move and it does not name a button the pupil never
-            // reached.
-            followFocus(QApplication::focusWidget());
-        } else {
-            // Keys pressed together (Shift+Tab) may be on their way: back once they are
-            // through, to wherever they took the window's focus.
-            QTimer::singleShot(KeysThroughMs, this,
-                               [this] { followFocus(QApplication::focusWidget()); });
-        }
+    const val root = mirror::root();
+    const val wanted = mirror::elementOf(root, focus);
+    if (wanted.isNull())
+        return;
+    const val active = root["activeElement"];
+    if (active.strictlyEquals(wanted)) {
+        m_placed = wanted;
         return;
     }
+    if (active.isNull()) {
+        const val document = val::global("document");
+        const val elsewhere = document["activeElement"];
+        if (elsewhere.isNull() || elsewhere.strictlyEquals(document["body"]))
+            place(wanted); // the page's focus fell to nothing
+        return;
+    }
+    // The window's focus has moved from where the page's was put.
+    if (active.strictlyEquals(m_placed)) {
+        place(wanted);
+        return;
+    }
+    // A screen reader has moved the page's focus. Its answer to keys still down is judged once
+    // they are up: they may still move the window's focus.
+    if (!m_keysDown.empty())
+        return;
+    if (keyOnItsWay()) {
+        place(wanted);
+        return;
+    }
+    const std::string id = active["id"].as<std::string>();
     for (QWidget *w = m_form.nextInFocusChain(); w && w != &m_form; w = w->nextInFocusChain()) {
         QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(w);
-        if (iface && QAccessibleBridgeUtils::accessibleId(iface) == mirrorId) {
-            if (!w->hasFocus() && w->isVisible())
-                w->setFocus(Qt::OtherFocusReason);
+        if (iface && w->isVisible() &&
+            QAccessibleBridgeUtils::accessibleId(iface).toStdString() == id) {
+            w->setFocus(Qt::OtherFocusReason); // and the window's focus change comes back here
             return;
         }
     }
 }
 
-void PageMirror::catchFallenFocus()
+void PageMirror::place(const val &element)
 {
-    // The page's focus can fall from the focused button's mirror to nothing as a key comes
-    // (Chromium, about one Space in ten with Orca on a busy machine): the key's release and the
-    // keys after it then went to the browser, not to the window, and Shift+Tab left the page.
-    // While the page has the browser's focus, it goes back to the window's button.
-    const val document = val::global("document");
-    const val active = document["activeElement"];
-    if ((active.isNull() || active.strictlyEquals(document["body"])) &&
-        document.call<bool>("hasFocus"))
-        followFocus(QApplication::focusWidget());
-}
-
-void PageMirror::followFocus(QObject *focus)
-{
-    if (!m_on || !focus || !focus->isWidgetType() ||
-        static_cast<QWidget *>(focus)->window() != m_form.window())
-        return;
     // The page's focus on the focused button's mirror is where a screen reader reads from. Keys
     // still reach the window: the mirror lies inside the element whose key handler Qt listens
-    // with, and Qt stops the browser's own handling of the keys it takes.
-    const val element = mirrorOf(mirrorRoot(), focus);
-    if (element.isNull())
-        return;
-    // Every button's description as it is now: the one that had the focus kept its old one
-    // meanwhile (see AssistiveNotifier::controlSet), and the one that takes it is read with
-    // its own.
-    for (QWidget *w = m_form.nextInFocusChain(); w && w != &m_form; w = w->nextInFocusChain())
-        describe(w);
+    // with, and Qt stops the browser's own handling of the keys it takes. Every button is
+    // described as it is now: the one that had the focus kept its old description meanwhile,
+    // and the one that takes it is read with its own.
+    describeAll(nullptr);
+    m_placed = element;
     val options = val::object();
     options.set("preventScroll", true);
-    m_following = true;
     element.call<void>("focus", options);
-    m_following = false;
-    m_followedAt = pageTime();
 }
 
-void PageMirror::describe(QWidget *widget)
+void PageMirror::controlsChanged()
 {
-    const val root = m_on ? mirrorRoot() : val::null();
-    val element = mirrorOf(root, widget);
+    if (m_on)
+        describeAll(windowFocus());
+}
+
+void PageMirror::describeAll(QWidget *keepingDescription)
+{
+    const val root = mirror::root();
+    for (QWidget *w = m_form.nextInFocusChain(); w && w != &m_form; w = w->nextInFocusChain())
+        describe(w, root, w != keepingDescription);
+}
+
+void PageMirror::describe(QWidget *widget, const val &root, bool withDescription)
+{
+    val element = mirror::elementOf(root, widget);
     QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(widget);
     if (element.isNull() || !iface)
         return;
@@ -298,8 +238,9 @@ void PageMirror::describe(QWidget *widget)
         // name is the desktop's: the part's name while its button shows, as the box's label
         // relation says, and its function otherwise.
         const auto labels = iface->relations(QAccessible::Label);
-        const val label =
-            labels.isEmpty() ? val::null() : mirrorOf(root, labels.first().first->object());
+        const val label = labels.isEmpty()
+                              ? val::null()
+                              : mirror::elementOf(root, labels.first().first->object());
         if (!label.isNull()) {
             element.call<void>("removeAttribute", val("aria-label"));
             element.call<void>("setAttribute", val("aria-labelledby"), label["id"]);
@@ -310,54 +251,14 @@ void PageMirror::describe(QWidget *widget)
         }
         return;
     }
+    // Qt copies a description into the mirror only when it shows the mirror.
+    if (!withDescription)
+        return;
     const QString description = iface->text(QAccessible::Description);
     if (description.isEmpty())
         element.call<void>("removeAttribute", val("aria-description"));
     else
         element.call<void>("setAttribute", val("aria-description"), val(description.toStdString()));
-}
-
-void PageMirror::say(const QStringList &sentences)
-{
-    // A live region is read when its text changes, and the browser hands a screen reader the
-    // changes of a whole frame at once: the same function put back at once would be no change,
-    // and a pupil who presses again would hear nothing. So the region is emptied now and filled
-    // a moment later; a command that comes sooner has its own sentences said instead.
-    val region = liveRegion();
-    if (region.isNull())
-        return;
-    region.call<void>("replaceChildren");
-    m_toSay = sentences;
-    m_fill.start();
-}
-
-void PageMirror::fillRegion()
-{
-    const val document = val::global("document");
-    val region = liveRegion();
-    if (region.isNull())
-        return;
-    // All of them in one paragraph, a sentence a span: the browser then hands the screen
-    // reader one text, in order. A paragraph a sentence, Chromium hands it each paragraph and
-    // then the whole, or the paragraphs in reverse, and the pupil hears a name twice or after
-    // its function.
-    val line = document.call<val>("createElement", val("p"));
-    for (const QString &sentence : std::as_const(m_toSay)) {
-        if (line["childNodes"]["length"].as<int>() > 0)
-            line.call<void>("append", val(" "));
-        val span = document.call<val>("createElement", val("span"));
-        span.set("textContent", sentence.toStdString());
-        line.call<void>("append", span);
-    }
-    // Orca 43 in Chromium passes over a text the region has just had, however long ago: every
-    // other time, the paragraph ends in a zero-width space, which no voice says, so that a
-    // pupil who presses the same button again hears it again. (As a std::string: embind reads
-    // a plain C string as Latin-1.)
-    m_marked = !m_marked;
-    if (m_marked)
-        line.call<void>("append", val(QStringLiteral("\u200b").toStdString()));
-    region.call<void>("append", line);
-    m_toSay.clear();
 }
 
 } // namespace cell

@@ -148,6 +148,37 @@ def test_focus_moved_by_a_screen_reader_moves_the_windows(page, lesson):
     assert page.console_warnings() == []
 
 
+@pytest.mark.parametrize('moment', [
+    # Orca's reading stopped by the Shift of Shift+Tab: the page's focus goes back once the keys
+    # are up, to where they took the window's, and meanwhile to nowhere else.
+    'down',
+    # Orca's late move, once the window has answered the keys: back within its own focus event.
+    'up',
+])
+def test_screen_readers_answer_to_a_key_keeps_the_windows_focus(page, lesson, moment):
+    """Orca, reading the page on by itself, is stopped by a key that goes on to the window, and
+    moves the page's focus to the button it had read to: the key is the window's, and Shift+Tab
+    goes on from where the pupil was, not from where Orca stopped."""
+    assert page.open() == 'running', page.status()
+    show_names, show_all, start_over = (caption(lesson, command) for command in (
+        'ShowNames', 'ShowAll', 'StartOver'))
+    bounded_wait(f'«{show_names}» focused', page.focused_node,
+                 until=lambda seen: seen == ('button', show_names))
+    page.call('watchFocus')
+    page.call('moveFocusAtKey', start_over, 'ShiftLeft', moment)
+    page.keys('shift+Tab')
+    bounded_wait(f'«{show_all}» focused after Shift+Tab', page.focused_node,
+                 until=lambda seen: seen == ('button', show_all))
+    time.sleep(0.3)
+    assert page.focused_node() == ('button', show_all)
+    if moment == 'down':
+        assert page.call('focusMoves') == [start_over, show_all]
+    else:
+        assert page.call('focusMoves') == [show_all, start_over, show_all]
+        assert page.call('focusAfterMove') == ['button', show_all], 'back after the move returned'
+    assert page.console_warnings() == []
+
+
 def test_focus_that_falls_to_nothing_goes_back_to_the_window(page, lesson):
     """The page's focus taken from the focused button's mirror to nothing, as a screen reader
     may take it as a key comes: the key's release and the keys after it still reach the window,

@@ -108,6 +108,44 @@ function dropFocus() {
   element.blur();
 }
 
+// A screen reader's move of the focus as a key stops its reading, to the mirror of the button
+// of that caption: as the key of that code goes down ('down'), or a moment after it has come up
+// ('up'), when the window has answered it. Keeps in window.focusAfterMove where the page's focus
+// is as the move returns.
+function moveFocusAtKey(caption, code, moment) {
+  const type = moment === 'down' ? 'keydown' : 'keyup';
+  const move = () => {
+    focusMirroredButton(caption);
+    window.focusAfterMove = focusedElement();
+  };
+  const atKey = (event) => {
+    if (event.code !== code)
+      return;
+    document.removeEventListener(type, atKey, true);
+    if (moment === 'down')
+      move();
+    else
+      setTimeout(move, 20);
+  };
+  document.addEventListener(type, atKey, true);
+}
+
+function focusAfterMove() {
+  return window.focusAfterMove;
+}
+
+// From now on, keeps in window.focusMoves the text of each element of the mirror that takes the
+// page's focus, in turn: each is a focus a screen reader is told of.
+function watchFocus() {
+  window.focusMoves = [];
+  shadow().addEventListener('focusin', (event) => window.focusMoves.push(event.target.textContent),
+    true);
+}
+
+function focusMoves() {
+  return window.focusMoves;
+}
+
 // From now on, keeps in window.heard what a screen reader is handed from the live region: it
 // reads the region when its text changes, so each change to a text that is not empty, as the
 // page leaves it at the end of a task, adds the region's sentences then.
