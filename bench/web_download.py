@@ -9,11 +9,9 @@ profile each time, served from the loopback. A benchmark, not a test: it prints 
     (on Debian 13, with tools/web/debian-packages.txt)
 """
 
-import os
 import sys
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', 'tests', 'web'))
-from pagetest import download  # noqa: E402  (shared with the page's test)
+from pagetest import download  # (bench/pagetest: the page's test harness)
 
 folder = sys.argv[1]
 browser = sys.argv[2] if len(sys.argv) > 2 else 'chromium'

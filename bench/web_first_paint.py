@@ -14,10 +14,10 @@ import os
 import statistics
 import sys
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', 'tests', 'web'))
-from browser import Browser  # noqa: E402
-from pagetest.page import script  # noqa: E402  (the page's operations, by name)
-from pagetest.server import Site  # noqa: E402
+# bench/pagetest: the page's test harness.
+from pagetest.browser import Browser
+from pagetest.page import script  # the page's operations, by name
+from pagetest.server import Site
 
 folder = sys.argv[1]
 runs = int(sys.argv[2]) if len(sys.argv) > 2 else 5

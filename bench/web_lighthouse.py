@@ -27,8 +27,7 @@ import time
 import urllib.request
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-sys.path.insert(0, os.path.join(HERE, '..', 'tests', 'web'))
-from pagetest.server import STRICT_POLICY, Site  # noqa: E402
+from pagetest.server import STRICT_POLICY, Site  # (bench/pagetest: the page's test harness)
 
 folder = sys.argv[1]
 runs = int(sys.argv[2]) if len(sys.argv) > 2 else 3

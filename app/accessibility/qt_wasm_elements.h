@@ -6,8 +6,7 @@
 // are read from Qt 6.8.2 as Debian 13 packages it (qt6-base 6.8.2+dfsg-9+deb13u2, which
 // tools/web/wasm-qt.sh builds), in src/plugins/platforms/wasm/. A Qt that renames one leaves
 // the mirror off; the page then says so in the browser's console, which fails the page's tests.
-// The tests read the names from tests/web/qt_elements.py, which test_accessibility.py holds to
-// this file.
+// The page's tests read the names from this file (tests/web/pagetest/qt_elements.py).
 
 namespace cell::qt_wasm {
 

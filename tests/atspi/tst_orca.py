@@ -42,9 +42,8 @@ import time
 
 from desktop import Failure, Lesson, check, program_environment, run_test, wait_for
 
-# The page's tests' loopback server.
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "web"))
-from pagetest.server import Site  # noqa: E402
+# The page's tests' loopback server (tests/atspi/pagetest: their harness).
+from pagetest.server import Site
 
 TITLE = "Строение клетки"
 

@@ -8,7 +8,7 @@ Debian's python3-pytest):
 --browser is chromium (the default), firefox or webkit; every test runs in each, but for the
 checks that need what only Chromium's DevTools protocol gives (its accessibility tree, its
 installability check) and the touches, which WebKitGTK takes from no driver
-(tests/web/webkit_browser.py). WEB_FOLDER (tools/web/build.sh's, build-web/cell-structure-*-web
+(tests/web/pagetest/webkit_browser.py). WEB_FOLDER (tools/web/build.sh's, build-web/cell-structure-*-web
 by default) is served on the loopback with the strict policy of the administrator's page;
 DESKTOP_PROGRAM (build/cell-structure) runs on the X display, driven through the same clicks
 and keys as the page: each display in the page must be the desktop window's, caption for
@@ -19,20 +19,19 @@ web_page_BROWSER (tests/web/CMakeLists.txt)."""
 import contextlib
 import glob
 import os
-import sys
 
 import pytest
 
+# tests/web/desktop.py: the desktop tests' own module (tests/atspi), here by a link.
+from desktop import Lesson  # the desktop tests' reader of the lesson's tables
+from pagetest.browser import BROWSERS
+from pagetest.page import Page
+from pagetest.program import DesktopWindow
+from pagetest.road import bounded_wait
+from pagetest.server import STRICT_POLICY, Site
+
 HERE = os.path.dirname(os.path.abspath(__file__))
 TOP = os.path.join(HERE, '..', '..')
-sys.path.insert(0, os.path.join(HERE, '..', 'atspi'))
-
-from browser import BROWSERS  # noqa: E402
-from desktop import Lesson  # noqa: E402  (the desktop tests' reader of the lesson's tables)
-from pagetest.page import Page  # noqa: E402
-from pagetest.program import DesktopWindow  # noqa: E402
-from pagetest.server import STRICT_POLICY, Site  # noqa: E402
-from road import bounded_wait  # noqa: E402
 
 
 def pytest_addoption(parser):

@@ -9,10 +9,9 @@ import time
 
 import pytest
 
-import qt_elements
-from browser import driver_modules
+from pagetest.browser import driver_modules
 from pagetest.page import centre_of
-from road import bounded_wait, keyboard_road
+from pagetest.road import bounded_wait, keyboard_road
 
 # axe-core's rules of WCAG 2.0, 2.1 and 2.2 at levels A and AA, and its best practices.
 AUDITED = ['wcag2a', 'wcag2aa', 'wcag21a', 'wcag21aa', 'wcag22a', 'wcag22aa', 'best-practice']
@@ -20,13 +19,6 @@ AUDITED = ['wcag2a', 'wcag2aa', 'wcag21a', 'wcag21aa', 'wcag22a', 'wcag22aa', 'b
 
 def caption(lesson, command):
     return lesson.button_for(command)['caption']
-
-
-def test_qt_element_names_are_the_programs():
-    """The tests find Qt's elements by the names the program finds them by: a name that a Qt
-    update renames, changed in app/accessibility/qt_wasm_elements.h, changes in
-    tests/web/qt_elements.py with it."""
-    assert qt_elements.names() == qt_elements.header_names()
 
 
 @pytest.mark.chromium_only

@@ -5,7 +5,7 @@ caption shown fits its button."""
 from pagetest.images import caption_overrun
 from pagetest.page import CLIENT, centre_of
 from pagetest.program import compare
-from road import bounded_wait
+from pagetest.road import bounded_wait
 
 
 def test_commands(started, start_desktop, cases):

@@ -10,7 +10,7 @@ import pytest
 
 from pagetest.images import crop
 from pagetest.page import CLIENT, TITLE
-from road import bounded_wait
+from pagetest.road import bounded_wait
 
 
 def png_size(data):

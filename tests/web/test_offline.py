@@ -13,7 +13,7 @@ import tempfile
 import pytest
 
 from pagetest.page import TITLE, centre_of
-from road import bounded_wait
+from pagetest.road import bounded_wait
 
 # What writes the worker's list of files at the build, run here for a changed folder.
 WORKER_FILES = os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', '..', 'packaging',

@@ -9,7 +9,7 @@ import pytest
 from pagetest.images import not_only_the_window, same
 from pagetest.page import VIEWPORT
 from pagetest.program import compare
-from road import bounded_wait
+from pagetest.road import bounded_wait
 
 SIZING_CONTROLS = '#sizing .grip, #maximise'
 # The client height at which every control of the window shows, as on the desktop.

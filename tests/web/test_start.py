@@ -9,7 +9,7 @@ import time
 
 from pagetest import images
 from pagetest.page import CLIENT, TITLE, VIEWPORT
-from road import bounded_wait
+from pagetest.road import bounded_wait
 
 
 def test_page_starts_the_window(page):

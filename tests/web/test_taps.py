@@ -8,7 +8,7 @@ import time
 import pytest
 
 from pagetest.program import compare
-from road import bounded_wait
+from pagetest.road import bounded_wait
 
 
 def gesture(page, desktop, kind, rect):

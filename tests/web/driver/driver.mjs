@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 // One headless browser, Chromium or Firefox ESR, driven through puppeteer-core for the page's
-// Python tests (tests/web/browser.py): a request a line on standard input, as JSON, and its
+// Python tests (tests/web/pagetest/browser.py): a request a line on standard input, as JSON, and its
 // answer a line on standard output. Chromium speaks the DevTools protocol, Firefox WebDriver
 // BiDi; puppeteer gives both the same calls, so one test body serves both browsers.
 //

@@ -2,12 +2,12 @@
 """What a browser downloads to start the page: the page's test (tests/web/test_download.py) and
 bench/web_download.py share this. Serves the folder on the loopback (server.Site), either
 plainly or sending a file's .br or .gz form where the request's Accept-Encoding takes it; opens
-the page in a fresh headless browser (tests/web/browser.py) and counts what the server sent for
+the page in a fresh headless browser (tests/web/pagetest/browser.py) and counts what the server sent for
 each request: its headers and body, as they went over the wire."""
 
 import time
 
-from browser import Browser
+from .browser import Browser
 
 from .page import script
 from .server import Site

@@ -10,7 +10,7 @@ import time
 
 from PIL import Image, ImageChops, ImageDraw
 
-from road import bounded_wait
+from .road import bounded_wait
 
 CELL = 8  # displays are compared by the mean difference over squares of this size
 # The page draws with Qt's own FreeType and libjpeg, the desktop with Debian's: the same code

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The page's own operations for its tests and benchmarks, each a function called by name from
 // Python (page.py: Page.call, or script() for a bare browser). `qt` holds the names of Qt's
-// elements (tests/web/qt_elements.py), which page.py declares before these.
+// elements (tests/web/pagetest/qt_elements.py), which page.py declares before these.
 
 // Qt draws the window in this shadow root.
 function shadow() {

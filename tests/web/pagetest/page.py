@@ -1,5 +1,5 @@
 # SPDX-License-Identifier: MIT
-"""The page in a browser (tests/web/browser.py), opened from a Site (server.py), and the page's
+"""The page in a browser (tests/web/pagetest/browser.py), opened from a Site (server.py), and the page's
 own operations, which operations.js holds as functions called by name."""
 
 import base64
@@ -8,9 +8,9 @@ import json
 import os
 import re
 
-import qt_elements
-from browser import Browser
-from road import bounded_wait
+from . import qt_elements
+from .browser import Browser
+from .road import bounded_wait
 
 from . import images
 
@@ -20,7 +20,7 @@ VIEWPORT = (900, 660)  # the browser's, as a laptop's beside its browser's bars
 # The page as a school's plain http server gives it by name: not a secure origin, so no
 # service worker either. The loopback's address is one, where browsers run the page's worker.
 SCHOOL = 'school.test'
-OPERATIONS = os.path.join(os.path.dirname(os.path.abspath(__file__)), 'operations.js')
+OPERATIONS = os.path.join(os.path.dirname(os.path.realpath(__file__)), 'operations.js')
 
 
 @functools.cache

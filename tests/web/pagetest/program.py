@@ -9,7 +9,7 @@ import sys
 
 from PIL import ImageGrab
 
-from road import bounded_wait
+from .road import bounded_wait
 
 from . import images
 from .page import TITLE

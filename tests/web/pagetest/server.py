@@ -1,7 +1,7 @@
 # SPDX-License-Identifier: MIT
 """A folder served on the loopback (127.0.0.1, a port of the system's choosing), quietly, in a
 thread of this process; a browser reaches it by 127.0.0.1 or by any name its host mapping sends
-there (tests/web/browser.py's `hosts`).
+there (tests/web/pagetest/browser.py's `hosts`).
 
 Each Site keeps its own state, which its requests read and write: the faults it is set to
 (files missing, scripts a browser cannot read, .gz files sent gzip-encoded), the rate at which

@@ -1,7 +1,7 @@
 # SPDX-License-Identifier: MIT
 """A browser for the page's tests: Chromium or Firefox ESR, headless, each driven by
 tests/web/driver/driver.mjs, or WebKitGTK in an X session of its own, driven by
-tests/web/webkit_browser.py; all three through the same calls."""
+tests/web/pagetest/webkit_browser.py; all three through the same calls."""
 
 import base64
 import json
@@ -9,8 +9,9 @@ import os
 import select
 import subprocess
 
-HERE = os.path.dirname(os.path.abspath(__file__))
-DRIVER = os.path.join(HERE, 'driver', 'driver.mjs')
+# (Resolved: the benchmarks and the screen reader's road reach this package by a link.)
+HERE = os.path.dirname(os.path.realpath(__file__))
+DRIVER = os.path.join(HERE, '..', 'driver', 'driver.mjs')
 BROWSERS = ('chromium', 'firefox', 'webkit')
 
 
@@ -18,7 +19,7 @@ def driver_modules():
     """The driver's libraries: $CELL_WEB_DRIVER, or where tests/harness/web-driver.sh installs them."""
     if not os.environ.get('CELL_WEB_DRIVER'):
         os.environ['CELL_WEB_DRIVER'] = subprocess.run(
-            [os.path.join(HERE, '..', 'harness', 'web-driver.sh')], check=True,
+            [os.path.join(HERE, '..', '..', 'harness', 'web-driver.sh')], check=True,
             stdout=subprocess.PIPE, text=True).stdout.strip()
     return os.environ['CELL_WEB_DRIVER']
 
@@ -36,7 +37,7 @@ class Browser:
             # Its window on a display of its own, where it has the keyboard's focus whatever
             # other window the caller's display shows.
             assert not screen_reader, 'WebKitGTK is not set up for a screen reader here'
-            command = [os.path.join(HERE, '..', 'harness', 'x-session.sh'), '--',
+            command = [os.path.join(HERE, '..', '..', 'harness', 'x-session.sh'), '--',
                        '/usr/bin/python3', os.path.join(HERE, 'webkit_browser.py')]
         else:
             command = ['node', DRIVER, driver_modules(), name]

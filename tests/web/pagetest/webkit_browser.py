@@ -2,7 +2,7 @@
 # SPDX-License-Identifier: MIT
 """WebKitGTK, the engine of Safari and of every browser on an iPad, as one more browser of the
 page's tests: the same calls as tests/web/driver/driver.mjs (a request a line on standard
-input, as JSON, and its answer a line on standard output), for tests/web/browser.py.
+input, as JSON, and its answer a line on standard output), for tests/web/pagetest/browser.py.
 
     webkit_browser.py WIDTH HEIGHT [--no-scripts] [HOST...]
 

@@ -1,0 +1,1 @@
+../atspi/desktop.py
