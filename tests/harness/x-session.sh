@@ -43,18 +43,21 @@ mkdir -m 700 "$work/runtime" "$work/config"
 # The window title is Cyrillic: the X tools must read and write UTF-8.
 export XDG_RUNTIME_DIR=$work/runtime XDG_CONFIG_HOME=$work/config LC_ALL=C.UTF-8
 
-# Xvfb takes the first display it can hold whole, its socket files and the abstract socket
-# that a server in another mount namespace (another Debian 13 run's chroot) may hold while this
-# /tmp shows nothing, and says which once it takes clients (-displayfd). Only a client with
-# this session's cookie gets in: a client that reached another session's server would be
-# refused rather than draw there. The server loads every cookie of its file when it starts,
-# whatever display it is filed under; the clients find it under the display taken.
+# Xvfb takes the first free display and says which once it takes clients (-displayfd). It
+# listens on the display's abstract socket alone (-nolisten unix: no socket file), which clients
+# try first: abstract names are one for the whole machine, while socket files are per /tmp, and
+# a server in another mount namespace (another Debian 13 run's chroot, or the sessions of
+# x_sessions_apart) holds its abstract socket while this /tmp shows nothing of it. With a
+# socket file too, Xvfb took such a display and this session's clients reached the other
+# server through the abstract name. Only a client with this session's cookie gets in. The
+# server loads every cookie of its file when it starts, whatever display it is filed under;
+# the clients find it under the display taken.
 export XAUTHORITY=$work/xauthority
 : >"$XAUTHORITY"
 cookie=$(mcookie)
 xauth -q -f "$XAUTHORITY" add :0 . "$cookie"
-Xvfb -displayfd 3 -auth "$XAUTHORITY" -screen 0 "$screen" -nolisten tcp 3>"$work/display" \
-    2>"$work/xvfb.log" &
+Xvfb -displayfd 3 -auth "$XAUTHORITY" -screen 0 "$screen" -nolisten tcp -nolisten unix \
+    3>"$work/display" 2>"$work/xvfb.log" &
 xvfb=$!
 pids+=("$xvfb")
 tries=0
