@@ -134,10 +134,10 @@ lists=("$run"/cell-structure/tools/debian-packages.txt "$run"/cell-structure/too
     "$run"/cell-structure/tests/harness/{browsers,webkit}.txt)
 [ "${CELL_WINDOWS:-}" = OFF ] || lists+=("$run"/cell-structure/tools/windows/debian-packages.txt)
 missing=()
-while read -r package; do
+while read -r name; do
     # shellcheck disable=SC2016 # dpkg-query's field, not the shell's
     grep -q 'install ok installed' <<<"$(dpkg-query --admindir="$root/var/lib/dpkg" \
-        -W -f='${Status}' "$package" 2>/dev/null)" || missing+=("$package")
+        -W -f='${Status}' "$name" 2>/dev/null)" || missing+=("$name")
 done < <(package_list "${lists[@]}" | sort -u)
 # The package under test where the user cannot change it before root installs it.
 [ -z "$deb" ] || install -m 0644 "$deb" "$package"
