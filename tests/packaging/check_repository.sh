@@ -55,6 +55,8 @@ expect_refusal() {
 # --- the half as root: apt in a clean Debian, dnf -------------------------------------------
 if [ -n "${as_root_half:-}" ]; then
     work=$5 cache=$6
+    # chroot and its kin, where a caller's PATH (a user's, through no sudo) leaves them out.
+    export PATH=$PATH:/usr/sbin:/sbin
     arch=$(dpkg --print-architecture)
     # shellcheck source=/dev/null
     codename=$(. /etc/os-release && echo "$VERSION_CODENAME")
