@@ -51,12 +51,15 @@ export XDG_RUNTIME_DIR=$work/runtime XDG_CONFIG_HOME=$work/config LC_ALL=C.UTF-8
 # socket file too, Xvfb took such a display and this session's clients reached the other
 # server through the abstract name. Only a client with this session's cookie gets in. The
 # server loads every cookie of its file when it starts, whatever display it is filed under;
-# the clients find it under the display taken.
+# the clients find it under the display taken. No reset: by default the server starts afresh
+# each time its last client leaves, and a client that comes meanwhile is turned away, as
+# openbox was when the probe below had just left (7 sessions in 180, three at a time on two
+# busy cores; none with -noreset).
 export XAUTHORITY=$work/xauthority
 : >"$XAUTHORITY"
 cookie=$(mcookie)
 xauth -q -f "$XAUTHORITY" add :0 . "$cookie"
-Xvfb -displayfd 3 -auth "$XAUTHORITY" -screen 0 "$screen" -nolisten tcp -nolisten unix \
+Xvfb -displayfd 3 -auth "$XAUTHORITY" -noreset -screen 0 "$screen" -nolisten tcp -nolisten unix \
     3>"$work/display" 2>"$work/xvfb.log" &
 xvfb=$!
 pids+=("$xvfb")
@@ -96,6 +99,7 @@ until wmctrl -m >/dev/null 2>&1; do
     tries=$((tries + 1))
     if ! kill -0 "$wm_pid" 2>/dev/null || [ "$tries" -ge 300 ]; then
         echo "${0##*/}: openbox did not come up on $DISPLAY: $(cat "$work/openbox.log")" >&2
+        echo "${0##*/}: a client on $DISPLAY now: $(xprop -root 2>&1 | head -n 2)" >&2
         kill -0 "$xvfb" 2>/dev/null || echo "${0##*/}: Xvfb $DISPLAY has ended" >&2
         cat "$work/xvfb.log" >&2
         exit 1
