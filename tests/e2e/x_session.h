@@ -30,8 +30,8 @@ public:
         Focused,  // openbox as installed: it activates every new window
         Unfocused // the window manager leaves activation to the program
     };
-    // The project's private X session (tests/harness/x-session.sh): a session bus, Xvfb on a display
-    // it picks itself, then openbox.
+    // The project's private X session (tests/harness/x-session.sh): a session bus, Xvfb on a
+    // display it picks itself, then openbox.
     void start(NewWindows newWindows = NewWindows::Focused);
     QProcessEnvironment clientEnvironment() const;
     ToolRun run(const QString &tool, const QStringList &args, int timeoutMs = WaitMs) const;
