@@ -142,7 +142,8 @@ void TestAccessibility::initTestCase()
     installAccessibility();
     // Widgets tell assistive tools nothing while none listens; CTest runs this with a desktop
     // accessibility bus, whose bridge comes up once the event loop runs.
-    QTRY_VERIFY2(QAccessible::isActive(), "no accessibility bus (tests/harness/with-accessibility-bus.sh)");
+    QTRY_VERIFY2(QAccessible::isActive(),
+                 "no accessibility bus (tests/harness/with-accessibility-bus.sh)");
     QAccessible::installUpdateHandler(recordEvent);
 }
 

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
-// The built program as a native Wayland client on a headless sway (tests/harness/wayland-session.sh):
-// an xdg-shell window that carries the desktop id, showing what the program paints anywhere
-// else, and keys through the compositor. Looked at through swaymsg and grim, typed at with wtype.
+// The built program as a native Wayland client on a headless sway
+// (tests/harness/wayland-session.sh): an xdg-shell window that carries the desktop id, showing
+// what the program paints anywhere else, and keys through the compositor. Looked at through
+// swaymsg and grim, typed at with wtype.
 
 #include "form1.h"
 #include "identity.h"
